@@ -1,0 +1,59 @@
+#include "baseclasses/Unknown.h"
+
+namespace {
+HINSTANCE g_baseClassesInstance = nullptr;
+}
+
+CUnknown::CUnknown(const wchar_t*, IUnknown* outer)
+    : m_pUnknown(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
+{
+}
+
+HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown)) {
+        *ppv = static_cast<INonDelegatingUnknown*>(this);
+        NonDelegatingAddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingAddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease()
+{
+    LONG count = InterlockedDecrement(&m_cRef);
+    if (count == 0) {
+        delete this;
+        return 0;
+    }
+    return static_cast<ULONG>(count);
+}
+
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, void*)
+{
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        g_baseClassesInstance = instance;
+        DisableThreadLibraryCalls(instance);
+        break;
+    case DLL_PROCESS_DETACH:
+        g_baseClassesInstance = nullptr;
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+HINSTANCE BaseClassesModuleHandle()
+{
+    return g_baseClassesInstance;
+}

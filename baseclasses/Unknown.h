@@ -1,0 +1,54 @@
+#pragma once
+// The non-delegating IUnknown of aggregatable objects and the CUnknown base built on it.
+#include <windows.h>
+#include <unknwn.h>
+
+struct INonDelegatingUnknown {
+    virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) = 0;
+    virtual ULONG STDMETHODCALLTYPE NonDelegatingAddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE NonDelegatingRelease() = 0;
+};
+
+// Hands out one interface face of an object with one reference added through that face.
+template <class Face>
+HRESULT GetInterface(Face* face, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = face;
+    face->AddRef();
+    return S_OK;
+}
+
+// Base of objects that are not counted by the module (DirectShow style): reference count from 0,
+// optional outer object, interface faces forward IUnknown to GetOwner().
+class CUnknown : public INonDelegatingUnknown {
+public:
+    CUnknown(const wchar_t* name, IUnknown* outer);
+    virtual ~CUnknown() = default;
+    CUnknown(const CUnknown&) = delete;
+    CUnknown& operator=(const CUnknown&) = delete;
+
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
+    ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+
+    IUnknown* GetOwner() const { return m_pUnknown; }
+
+protected:
+    IUnknown* m_pUnknown;
+    volatile LONG m_cRef = 0;
+};
+
+// Interface faces of a CUnknown-style object delegate IUnknown to the controlling unknown.
+#define DECLARE_IUNKNOWN                                                                  \
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override                         \
+    {                                                                                     \
+        return GetOwner()->QueryInterface(riid, ppv);                                     \
+    }                                                                                     \
+    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }               \
+    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+
+// The routine the module's own DllMain hands on to: keeps the module handle of the base classes.
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, void* reserved);
+HINSTANCE BaseClassesModuleHandle();

@@ -1,0 +1,60 @@
+// The module's COM entry points.
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+
+#include "baseclasses/Unknown.h"
+#include "com/MCClassFactory.h"
+#include "com/MCRegistration.h"
+#include "com/MCUnknown.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        MCModule::SetModuleHandle(instance);
+    else if (reason == DLL_PROCESS_DETACH)
+        MCModule::SetModuleHandle(nullptr);
+    return DllEntryPoint(instance, reason, reserved);
+}
+
+extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
+        return E_NOINTERFACE;
+
+    const int count = MCModule::ObjectCount();
+    const CMCObjectEntry* entries = MCModule::ObjectEntries();
+    if (count < 1 || !entries)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    for (int i = 0; i < count; ++i) {
+        const CMCObjectEntry& entry = entries[i];
+        if (!entry.pClsid || std::memcmp(entry.pClsid, &clsid, sizeof(CLSID)) != 0)
+            continue;
+        CMCClassFactory* factory = new (std::nothrow) CMCClassFactory(&entry);
+        if (!factory)
+            return E_OUTOFMEMORY;
+        factory->AddRef();
+        *ppv = static_cast<IClassFactory*>(factory);
+        return S_OK;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+extern "C" HRESULT WINAPI DllCanUnloadNow()
+{
+    return (MCModule::LiveObjectCount() != 0 || MCModule::IsServerLocked()) ? S_FALSE : S_OK;
+}
+
+extern "C" HRESULT WINAPI DllRegisterServer()
+{
+    return RegisterModuleServer();
+}
+
+extern "C" HRESULT WINAPI DllUnregisterServer()
+{
+    return UnregisterModuleServer();
+}

@@ -1,0 +1,72 @@
+#include "com/MCClassFactory.h"
+
+#include "com/MCUnknown.h"
+
+CMCClassFactory::CMCClassFactory(const CMCObjectEntry* entry) : m_pEntry(entry)
+{
+    MCModule::IncrementLiveObjects();
+}
+
+CMCClassFactory::~CMCClassFactory()
+{
+    MCModule::DecrementLiveObjects();
+}
+
+STDMETHODIMP CMCClassFactory::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+        *ppv = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CMCClassFactory::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
+}
+
+STDMETHODIMP_(ULONG) CMCClassFactory::Release()
+{
+    LONG count = InterlockedDecrement(&m_lRef);
+    if (count == 0) {
+        delete this;
+        return 0;
+    }
+    return static_cast<ULONG>(count);
+}
+
+STDMETHODIMP CMCClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (outer && !IsEqualIID(riid, IID_IUnknown))
+        return E_NOINTERFACE;
+    if (!m_pEntry || !m_pEntry->pfnCreate)
+        return CLASS_E_CLASSNOTAVAILABLE;
+
+    HRESULT hr = S_OK;
+    CMCUnknown* object = m_pEntry->pfnCreate(outer, &hr);
+    if (!object)
+        return FAILED(hr) ? hr : E_UNEXPECTED;
+    if (FAILED(hr)) {
+        delete object;
+        return hr;
+    }
+    // The object starts at count 0: the temporary reference makes a failed query destroy it.
+    object->NonDelegatingAddRef();
+    hr = object->NonDelegatingQueryInterface(riid, ppv);
+    object->NonDelegatingRelease();
+    return hr;
+}
+
+STDMETHODIMP CMCClassFactory::LockServer(BOOL lock)
+{
+    MCModule::LockServer(lock != FALSE);
+    return S_OK;
+}

@@ -1,0 +1,358 @@
+#include "com/MCRegistration.h"
+
+#include <oleauto.h>
+
+#include <cstring>
+#include <string>
+
+#include "com/MCModuleRegistry.h"
+#include "com/MCUnknown.h"
+
+namespace {
+
+constexpr size_t kPathRoom = 1024;
+const char kOleAutomationMarshaller[] = "{00020424-0000-0000-C000-000000000046}";
+
+class RegKey {
+public:
+    RegKey() = default;
+    ~RegKey()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+    HKEY* Receive() { return &m_key; }
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+// UTF-16 text of the table in the thread's ANSI code page; empty when it cannot be converted.
+std::string ToAnsi(const wchar_t* text)
+{
+    if (!text || !*text)
+        return {};
+    int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string out(static_cast<size_t>(size), '\0');
+    if (!WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, &out[0], size, nullptr, nullptr))
+        return {};
+    out.resize(static_cast<size_t>(size - 1));
+    return out;
+}
+
+// A key name taken from the table may name a key of its own only: no separator, not empty.
+bool IsSingleKeyName(const std::string& name)
+{
+    return !name.empty() && name.find('\\') == std::string::npos;
+}
+
+std::string GuidText(const GUID* guid)
+{
+    char text[64] = {};
+    return ClsidToAnsi(guid, text, sizeof(text)) ? std::string(text) : std::string();
+}
+
+std::string ModulePath(HINSTANCE module)
+{
+    char path[kPathRoom] = {};
+    DWORD length = GetModuleFileNameA(module, path, kPathRoom);
+    if (length == 0 || length >= kPathRoom)
+        return {};
+    return std::string(path, length);
+}
+
+std::wstring ModulePathW(HINSTANCE module)
+{
+    wchar_t path[kPathRoom] = {};
+    DWORD length = GetModuleFileNameW(module, path, kPathRoom);
+    if (length == 0 || length >= kPathRoom)
+        return {};
+    return std::wstring(path, length);
+}
+
+HRESULT LoadModuleTypeLibrary(HINSTANCE module, ITypeLib** typeLib, std::wstring* path)
+{
+    *typeLib = nullptr;
+    std::wstring modulePath = ModulePathW(module);
+    if (modulePath.empty())
+        return E_FAIL;
+    HRESULT hr = LoadTypeLibEx(modulePath.c_str(), REGKIND_NONE, typeLib);
+    if (FAILED(hr)) {
+        std::wstring tlb = modulePath;
+        size_t dot = tlb.find_last_of(L'.');
+        size_t sep = tlb.find_last_of(L"\\/:");
+        if (dot != std::wstring::npos && (sep == std::wstring::npos || dot > sep))
+            tlb.erase(dot);
+        tlb += L".tlb";
+        hr = LoadTypeLibEx(tlb.c_str(), REGKIND_NONE, typeLib);
+        if (SUCCEEDED(hr))
+            modulePath = tlb;
+    }
+    if (path)
+        *path = modulePath;
+    return hr;
+}
+
+}  // namespace
+
+BOOL ClsidToAnsi(const CLSID* clsid, char* buffer, int size)
+{
+    if (!clsid || !buffer || size < 39)
+        return FALSE;
+    wchar_t wide[40] = {};
+    if (StringFromGUID2(*clsid, wide, 40) == 0)
+        return FALSE;
+    return WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, buffer, size, nullptr, nullptr) > 0;
+}
+
+BOOL SetKeyAndValue(const char* key, const char* subkey, const char* value)
+{
+    if (!key)
+        return FALSE;
+    std::string path = key;
+    if (subkey) {
+        path += '\\';
+        path += subkey;
+    }
+    if (path.empty() || path.size() >= kPathRoom)
+        return FALSE;
+    RegKey handle;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, handle.Receive(), nullptr) != ERROR_SUCCESS)
+        return FALSE;
+    if (value) {
+        if (RegSetValueExA(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           static_cast<DWORD>(std::strlen(value) + 1)) != ERROR_SUCCESS)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetNamedValue(const char* key, const char* valueName, const char* value)
+{
+    if (!key || !*key)
+        return FALSE;
+    RegKey handle;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_ALL_ACCESS, handle.Receive()) != ERROR_SUCCESS)
+        return FALSE;
+    if (value) {
+        if (RegSetValueExA(handle.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           static_cast<DWORD>(std::strlen(value) + 1)) != ERROR_SUCCESS)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
+{
+    // Never the parent itself: an empty name would open the parent key.
+    if (!subkey || !*subkey)
+        return ERROR_INVALID_PARAMETER;
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, &key);
+    if (result != ERROR_SUCCESS)
+        return result;
+    char child[257];
+    for (;;) {
+        DWORD length = sizeof(child);
+        result = RegEnumKeyExA(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS) {
+            result = ERROR_SUCCESS;
+            break;
+        }
+        if (result != ERROR_SUCCESS)
+            break;
+        result = DeleteKeyRecursive(key, child);
+        if (result != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        return result;
+    return RegDeleteKeyA(parent, subkey);
+}
+
+HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* friendlyName,
+                         const wchar_t* verIndProgId, const wchar_t* progId, const GUID* libId)
+{
+    const std::string path = ModulePath(module);
+    const std::string clsidText = GuidText(clsid);
+    if (path.empty() || clsidText.empty())
+        return E_FAIL;
+    const std::string libText = libId ? GuidText(libId) : std::string();
+    const std::string name = ToAnsi(friendlyName);
+    const std::string verInd = ToAnsi(verIndProgId);
+    const std::string prog = ToAnsi(progId);
+    // A ProgID holding a separator would name a key elsewhere in the hive: refuse the entry.
+    if ((!verInd.empty() && !IsSingleKeyName(verInd)) || (!prog.empty() && !IsSingleKeyName(prog)))
+        return E_INVALIDARG;
+    const char* nameValue = name.empty() ? nullptr : name.c_str();
+
+    const std::string clsidKey = "CLSID\\" + clsidText;
+    if (!SetKeyAndValue(clsidKey.c_str(), nullptr, nameValue))
+        return E_FAIL;
+    if (path.size() >= 3 && path.compare(path.size() - 3, 3, "exe") == 0) {
+        if (!SetKeyAndValue(clsidKey.c_str(), "LocalServer32", path.c_str()))
+            return E_FAIL;
+    } else {
+        if (!SetKeyAndValue(clsidKey.c_str(), "InProcServer32", path.c_str()))
+            return E_FAIL;
+        if (!SetNamedValue((clsidKey + "\\InProcServer32").c_str(), "ThreadingModel", "Both"))
+            return E_FAIL;
+    }
+    if (!SetKeyAndValue(clsidKey.c_str(), "ProgID", prog.empty() ? nullptr : prog.c_str()) ||
+        !SetKeyAndValue(clsidKey.c_str(), "VersionIndependentProgID", verInd.empty() ? nullptr : verInd.c_str()))
+        return E_FAIL;
+    if (!libText.empty() && !SetKeyAndValue(clsidKey.c_str(), "TypeLib", libText.c_str()))
+        return E_FAIL;
+
+    // The ProgID keys carry CLSID (and CurVer under the version-independent one), so that
+    // CLSIDFromProgID finds the class.
+    if (!verInd.empty()) {
+        if (!SetKeyAndValue(verInd.c_str(), nullptr, nameValue) ||
+            !SetKeyAndValue(verInd.c_str(), "CLSID", clsidText.c_str()) ||
+            (!prog.empty() && !SetKeyAndValue(verInd.c_str(), "CurVer", prog.c_str())))
+            return E_FAIL;
+    }
+    if (!prog.empty()) {
+        if (!SetKeyAndValue(prog.c_str(), nullptr, nameValue) ||
+            !SetKeyAndValue(prog.c_str(), "CLSID", clsidText.c_str()))
+            return E_FAIL;
+    }
+
+    if (!libText.empty()) {
+        const std::string libKey = "TypeLib\\" + libText;
+        if (!SetKeyAndValue(libKey.c_str(), nullptr, nullptr) ||
+            !SetKeyAndValue((libKey + "\\1.0").c_str(), nullptr, nameValue) ||
+            !SetKeyAndValue((libKey + "\\1.0\\0").c_str(), nullptr, nullptr) ||
+            !SetKeyAndValue((libKey + "\\1.0\\0\\win32").c_str(), nullptr, path.c_str()))
+            return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT UnregisterComClass(const CLSID* clsid, const wchar_t* verIndProgId, const wchar_t* progId,
+                           const GUID* libId)
+{
+    const std::string clsidText = GuidText(clsid);
+    if (!clsidText.empty())
+        DeleteKeyRecursive(HKEY_CLASSES_ROOT, ("CLSID\\" + clsidText).c_str());
+    const std::string verInd = ToAnsi(verIndProgId);
+    if (IsSingleKeyName(verInd))
+        DeleteKeyRecursive(HKEY_CLASSES_ROOT, verInd.c_str());
+    const std::string prog = ToAnsi(progId);
+    if (IsSingleKeyName(prog))
+        DeleteKeyRecursive(HKEY_CLASSES_ROOT, prog.c_str());
+    const std::string libText = libId ? GuidText(libId) : std::string();
+    if (!libText.empty())
+        DeleteKeyRecursive(HKEY_CLASSES_ROOT, ("TypeLib\\" + libText).c_str());
+    return S_OK;
+}
+
+BOOL RegisterComInterface(HINSTANCE, const IID* iid, const char* name)
+{
+    const std::string iidText = GuidText(iid);
+    if (iidText.empty())
+        return FALSE;
+    const std::string key = "Interface\\" + iidText;
+    return SetKeyAndValue(key.c_str(), nullptr, name) &&
+           SetKeyAndValue(key.c_str(), "ProxyStubClsid", kOleAutomationMarshaller) &&
+           SetKeyAndValue(key.c_str(), "ProxyStubClsid32", kOleAutomationMarshaller);
+}
+
+LONG UnregisterComInterface(const IID* iid)
+{
+    const std::string iidText = GuidText(iid);
+    if (iidText.empty())
+        return ERROR_INVALID_PARAMETER;
+    return DeleteKeyRecursive(HKEY_CLASSES_ROOT, ("Interface\\" + iidText).c_str());
+}
+
+HRESULT RegisterModuleTypeLibrary(HINSTANCE module)
+{
+    ITypeLib* typeLib = nullptr;
+    std::wstring path;
+    HRESULT hr = LoadModuleTypeLibrary(module, &typeLib, &path);
+    if (FAILED(hr))
+        return hr;
+    std::wstring helpDir = path;
+    size_t cut = helpDir.find_last_of(L"\\/:");
+    helpDir = cut == std::wstring::npos ? std::wstring() : helpDir.substr(0, cut + 1);
+    hr = RegisterTypeLib(typeLib, const_cast<wchar_t*>(path.c_str()),
+                         helpDir.empty() ? nullptr : const_cast<wchar_t*>(helpDir.c_str()));
+    typeLib->Release();
+    return hr;
+}
+
+HRESULT UnregisterModuleTypeLibrary(HINSTANCE module)
+{
+    ITypeLib* typeLib = nullptr;
+    HRESULT hr = LoadModuleTypeLibrary(module, &typeLib, nullptr);
+    if (FAILED(hr))
+        return hr;
+    TLIBATTR* attr = nullptr;
+    hr = typeLib->GetLibAttr(&attr);
+    if (SUCCEEDED(hr)) {
+        hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+        if (hr == TYPE_E_REGISTRYACCESS || hr == E_ACCESSDENIED) {
+            UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+            hr = S_OK;
+        }
+        typeLib->ReleaseTLibAttr(attr);
+    }
+    typeLib->Release();
+    return hr;
+}
+
+HRESULT RegisterModuleServer()
+{
+    const int count = MCModule::ObjectCount();
+    const CMCObjectEntry* entries = MCModule::ObjectEntries();
+    if (count < 1 || !entries)
+        return E_FAIL;
+    HINSTANCE module = MCModule::ModuleHandle();
+    for (int i = 0; i < count; ++i) {
+        const CMCObjectEntry& entry = entries[i];
+        if (!entry.pwszFriendlyName)
+            continue;
+        HRESULT hr = RegisterComClass(module, entry.pClsid, entry.pwszFriendlyName, entry.pwszVerIndProgID,
+                                      entry.pwszProgID, entry.pLibId);
+        if (FAILED(hr))
+            return hr;
+        if (i == 0) {
+            hr = RegisterModuleTypeLibrary(module);
+            if (FAILED(hr) && hr != TYPE_E_CANTLOADLIBRARY)
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT UnregisterModuleServer()
+{
+    const int count = MCModule::ObjectCount();
+    const CMCObjectEntry* entries = MCModule::ObjectEntries();
+    if (count < 1 || !entries)
+        return E_FAIL;
+    HINSTANCE module = MCModule::ModuleHandle();
+    HRESULT hr = S_OK;
+    for (int i = 0; i < count; ++i) {
+        const CMCObjectEntry& entry = entries[i];
+        if (!entry.pwszFriendlyName)
+            continue;
+        if (i == 0) {
+            hr = UnregisterModuleTypeLibrary(module);
+            if (FAILED(hr) && hr != TYPE_E_CANTLOADLIBRARY)
+                return hr;
+        }
+        hr = UnregisterComClass(entry.pClsid, entry.pwszVerIndProgID, entry.pwszProgID, entry.pLibId);
+        if (FAILED(hr))
+            return hr;
+    }
+    return hr;
+}

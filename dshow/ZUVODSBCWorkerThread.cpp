@@ -1,0 +1,189 @@
+#include "dshow/ZUVODSBCWorkerThread.h"
+
+#include <objbase.h>
+#include <process.h>
+
+namespace {
+class ScopedLock {
+public:
+    explicit ScopedLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~ScopedLock() { LeaveCriticalSection(&m_cs); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+}  // namespace
+
+long ProbeComApartmentModel()
+{
+    static const long kModels[] = {COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED, COINIT_DISABLE_OLE1DDE,
+                                   COINIT_SPEED_OVER_MEMORY};
+    for (long model : kModels) {
+        HRESULT hr = CoInitializeEx(nullptr, static_cast<DWORD>(model));
+        if (hr == S_OK || hr == S_FALSE) {
+            CoUninitialize();
+            return model;
+        }
+    }
+    return ZUVO_COM_MODEL_UNKNOWN;
+}
+
+CZUVODSBCComInitializer::CZUVODSBCComInitializer(long model, HRESULT* result)
+{
+    if (model == ZUVO_COM_MODEL_PROBE) {
+        model = ProbeComApartmentModel();
+        if (model == ZUVO_COM_MODEL_UNKNOWN) {
+            if (result)
+                *result = E_FAIL;
+            return;
+        }
+    }
+    // A model of 101 (no probe succeeded) is no COINIT value: CoInitializeEx refuses it.
+    HRESULT hr = CoInitializeEx(nullptr, static_cast<DWORD>(model));
+    if (SUCCEEDED(hr)) {
+        m_lModel = model;
+        m_bUninitialize = true;
+    }
+    if (result)
+        *result = hr;
+}
+
+CZUVODSBCComInitializer::~CZUVODSBCComInitializer()
+{
+    if (m_bUninitialize)
+        CoUninitialize();
+}
+
+CZUVODSBCWorkerThread::CZUVODSBCWorkerThread()
+{
+    InitializeCriticalSection(&m_csMain);
+    InitializeCriticalSection(&m_csStop);
+    InitializeCriticalSection(&m_csThird);
+    m_hStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hFinished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
+CZUVODSBCWorkerThread::~CZUVODSBCWorkerThread()
+{
+    Join();
+    DeleteCriticalSection(&m_csThird);
+    if (m_hStarted)
+        CloseHandle(m_hStarted);
+    if (m_hFinished)
+        CloseHandle(m_hFinished);
+    DeleteCriticalSection(&m_csStop);
+    DeleteCriticalSection(&m_csMain);
+}
+
+HRESULT CZUVODSBCWorkerThread::OnStart()
+{
+    return S_FALSE;
+}
+
+HRESULT CZUVODSBCWorkerThread::OnEnd(HRESULT bodyResult)
+{
+    return bodyResult;
+}
+
+long CZUVODSBCWorkerThread::GetComApartmentModel(bool probeAgain)
+{
+    if (m_lComModel == ZUVO_COM_MODEL_UNKNOWN || probeAgain)
+        m_lComModel = ProbeComApartmentModel();
+    return m_lComModel;
+}
+
+long CZUVODSBCWorkerThread::Start()
+{
+    ScopedLock lock(m_csMain);
+    if (IsRunning())
+        return 0;
+    GetComApartmentModel(false);
+    SetStopFlag(false);
+    unsigned threadId = 0;
+    uintptr_t handle = _beginthreadex(nullptr, 0, &CZUVODSBCWorkerThread::ThreadProc, this, CREATE_SUSPENDED, &threadId);
+    if (!handle)
+        return 0;
+    m_hThread = reinterpret_cast<HANDLE>(handle);
+    m_dwThreadId = threadId;
+    InterlockedExchange(&m_bRunning, TRUE);
+    if (ResumeThread(m_hThread) == static_cast<DWORD>(-1)) {
+        // A suspended thread that cannot be resumed never ran the body: end it and let it go.
+        TerminateThread(m_hThread, static_cast<DWORD>(E_FAIL));
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+        m_dwThreadId = 0;
+        InterlockedExchange(&m_bRunning, FALSE);
+        return 0;
+    }
+    return 1;
+}
+
+bool CZUVODSBCWorkerThread::IsRunning()
+{
+    ScopedLock lock(m_csMain);
+    if (!m_hThread)
+        return false;
+    if (InterlockedCompareExchange(&m_bRunning, 0, 0))
+        return true;
+    Join();
+    return false;
+}
+
+void CZUVODSBCWorkerThread::Join()
+{
+    ScopedLock lock(m_csMain);
+    HANDLE thread = static_cast<HANDLE>(InterlockedExchangePointer(&m_hThread, nullptr));
+    if (thread) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    m_dwThreadId = 0;
+    SetStopFlag(false);
+}
+
+bool CZUVODSBCWorkerThread::SetStopFlag(bool stop)
+{
+    ScopedLock lock(m_csStop);
+    m_bStop = stop;
+    return m_bStop;
+}
+
+bool CZUVODSBCWorkerThread::GetStopFlag()
+{
+    ScopedLock lock(m_csStop);
+    return m_bStop;
+}
+
+unsigned __stdcall CZUVODSBCWorkerThread::ThreadProc(void* argument)
+{
+    auto* self = static_cast<CZUVODSBCWorkerThread*>(argument);
+    if (!self)
+        return static_cast<unsigned>(E_FAIL);
+    return self->ThreadBody();
+}
+
+unsigned CZUVODSBCWorkerThread::ThreadBody()
+{
+    InterlockedExchange(&m_bRunning, TRUE);
+    HRESULT result = S_OK;
+    HRESULT endResult = S_OK;
+    {
+        CZUVODSBCComInitializer com(GetComApartmentModel(false), &result);
+        if (FAILED(result)) {
+            InterlockedExchange(&m_bRunning, FALSE);
+            return static_cast<unsigned>(result);
+        }
+        HRESULT started = OnStart();
+        if (FAILED(started)) {
+            InterlockedExchange(&m_bRunning, FALSE);
+            return static_cast<unsigned>(started);
+        }
+        SetEvent(m_hStarted);
+        endResult = OnEnd(Run());
+        SetEvent(m_hFinished);
+        InterlockedExchange(&m_bRunning, FALSE);
+    }
+    return static_cast<unsigned>(endResult);
+}
