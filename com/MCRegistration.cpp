@@ -1,6 +1,7 @@
 #include "com/MCRegistration.h"
 
 #include <oleauto.h>
+#include <wrl/client.h>
 
 #include <cstring>
 #include <string>
@@ -77,7 +78,6 @@ std::wstring ModulePathW(HINSTANCE module)
 
 HRESULT LoadModuleTypeLibrary(HINSTANCE module, ITypeLib** typeLib, std::wstring* path)
 {
-    *typeLib = nullptr;
     std::wstring modulePath = ModulePathW(module);
     if (modulePath.empty())
         return E_FAIL;
@@ -275,37 +275,42 @@ LONG UnregisterComInterface(const IID* iid)
 
 HRESULT RegisterModuleTypeLibrary(HINSTANCE module)
 {
-    ITypeLib* typeLib = nullptr;
+    Microsoft::WRL::ComPtr<ITypeLib> typeLib;
     std::wstring path;
-    HRESULT hr = LoadModuleTypeLibrary(module, &typeLib, &path);
+    HRESULT hr = LoadModuleTypeLibrary(module, typeLib.GetAddressOf(), &path);
     if (FAILED(hr))
         return hr;
     std::wstring helpDir = path;
     size_t cut = helpDir.find_last_of(L"\\/:");
     helpDir = cut == std::wstring::npos ? std::wstring() : helpDir.substr(0, cut + 1);
-    hr = RegisterTypeLib(typeLib, const_cast<wchar_t*>(path.c_str()),
-                         helpDir.empty() ? nullptr : const_cast<wchar_t*>(helpDir.c_str()));
-    typeLib->Release();
-    return hr;
+    return RegisterTypeLib(typeLib.Get(), const_cast<wchar_t*>(path.c_str()),
+                           helpDir.empty() ? nullptr : const_cast<wchar_t*>(helpDir.c_str()));
 }
 
 HRESULT UnregisterModuleTypeLibrary(HINSTANCE module)
 {
-    ITypeLib* typeLib = nullptr;
-    HRESULT hr = LoadModuleTypeLibrary(module, &typeLib, nullptr);
+    Microsoft::WRL::ComPtr<ITypeLib> typeLib;
+    HRESULT hr = LoadModuleTypeLibrary(module, typeLib.GetAddressOf(), nullptr);
     if (FAILED(hr))
         return hr;
     TLIBATTR* attr = nullptr;
     hr = typeLib->GetLibAttr(&attr);
-    if (SUCCEEDED(hr)) {
-        hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
-        if (hr == TYPE_E_REGISTRYACCESS || hr == E_ACCESSDENIED) {
-            UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
-            hr = S_OK;
-        }
-        typeLib->ReleaseTLibAttr(attr);
+    if (FAILED(hr))
+        return hr;
+    const TLIBATTR lib = *attr;
+    typeLib->ReleaseTLibAttr(attr);
+
+    // A library that is not registered has nothing to remove (Windows and Wine answer
+    // UnRegisterTypeLib for it with different failure codes).
+    BSTR registeredPath = nullptr;
+    if (FAILED(QueryPathOfRegTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, &registeredPath)))
+        return S_OK;
+    SysFreeString(registeredPath);
+    hr = UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
+    if (hr == TYPE_E_REGISTRYACCESS || hr == E_ACCESSDENIED) {
+        UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
+        hr = S_OK;
     }
-    typeLib->Release();
     return hr;
 }
 

@@ -40,7 +40,13 @@ CZUVODSBCComInitializer::CZUVODSBCComInitializer(long model, HRESULT* result)
             return;
         }
     }
-    // A model of 101 (no probe succeeded) is no COINIT value: CoInitializeEx refuses it.
+    // A model of 101 (no probe succeeded) is no COINIT value. Windows refuses it with
+    // E_INVALIDARG; Wine would take it, so it is refused here before the call.
+    if (model == ZUVO_COM_MODEL_UNKNOWN) {
+        if (result)
+            *result = E_INVALIDARG;
+        return;
+    }
     HRESULT hr = CoInitializeEx(nullptr, static_cast<DWORD>(model));
     if (SUCCEEDED(hr)) {
         m_lModel = model;

@@ -6,5 +6,6 @@ export WINEARCH=win32
 export WINEPREFIX="$zuvo_build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
 printf 'pcm.!default { type null }\n' > "$zuvo_build/asound-null.conf"
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$zuvo_build/asound-null.conf"

@@ -1,0 +1,160 @@
+// regsvr32 of the built DLL: the registry layout it writes, what COM finds through it, and that
+// unregistration removes every key it wrote.
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <string>
+#include <vector>
+
+#include "ModuleUnderTest.h"
+#include "ZUVOMediaPlayer2.h"
+
+namespace {
+
+const char kClsidKey[] = "CLSID\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7901}";
+const char kLibKey[] = "TypeLib\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7900}";
+const char kFriendly[] = "ZUVOMediaPlayer2Impl object";
+
+bool KeyExists(const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string ReadValue(const std::string& path, const char* name = nullptr)
+{
+    char buffer[2048] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return "<none>";
+    return buffer;
+}
+
+std::vector<std::string> Subkeys(const std::string& path)
+{
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof(name);
+        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+std::string ModulePathAnsi()
+{
+    std::wstring wide = ModuleWindowsPath();
+    return std::string(wide.begin(), wide.end());
+}
+
+DWORD Regsvr32(const wchar_t* options)
+{
+    return RunProgram(std::wstring(L"regsvr32.exe ") + options + L" \"" + ModuleWindowsPath() + L"\"");
+}
+
+const char* const kInterfaceKeys[] = {
+    "Interface\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7902}", "Interface\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7906}",
+    "Interface\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7904}", "Interface\\{304CD763-3644-4657-9B45-A27AE682B1BD}",
+    "Interface\\{F7CF8463-71A1-438A-AFCF-0338915367CF}",
+};
+
+class SelfRegistration : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override
+    {
+        Regsvr32(L"/u /s");
+        CoUninitialize();
+    }
+};
+
+}  // namespace
+
+TEST_F(SelfRegistration, Regsvr32WritesTheClassAndTypeLibraryLayout)
+{
+    ASSERT_EQ(0u, Regsvr32(L"/s"));
+    const std::string path = ModulePathAnsi();
+
+    struct Expect {
+        std::string key;
+        const char* name;
+        std::string value;
+    };
+    const std::string clsid = kClsidKey;
+    const std::string lib = kLibKey;
+    const Expect expected[] = {
+        {clsid, nullptr, kFriendly},
+        {clsid + "\\InProcServer32", nullptr, path},
+        {clsid + "\\InProcServer32", "ThreadingModel", "Both"},
+        {clsid + "\\ProgID", nullptr, "ZUVOMediaPlayer2Impl.object.1"},
+        {clsid + "\\VersionIndependentProgID", nullptr, "ZUVOMediaPlayer2Impl.object"},
+        {clsid + "\\TypeLib", nullptr, "{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7900}"},
+        {"ZUVOMediaPlayer2Impl.object", nullptr, kFriendly},
+        {"ZUVOMediaPlayer2Impl.object\\CLSID", nullptr, "{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7901}"},
+        {"ZUVOMediaPlayer2Impl.object\\CurVer", nullptr, "ZUVOMediaPlayer2Impl.object.1"},
+        {"ZUVOMediaPlayer2Impl.object.1", nullptr, kFriendly},
+        {"ZUVOMediaPlayer2Impl.object.1\\CLSID", nullptr, "{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7901}"},
+        {lib + "\\1.0\\0\\win32", nullptr, path},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(e.value, ReadValue(e.key, e.name)) << e.key << " " << (e.name ? e.name : "(default)");
+    EXPECT_FALSE(KeyExists(clsid + "\\LocalServer32"));
+    EXPECT_EQ((std::vector<std::string>{"CLSID"}), Subkeys("ZUVOMediaPlayer2Impl.object.1"));
+    // The description reporter has no names and is never registered.
+    EXPECT_FALSE(KeyExists("CLSID\\{8EA9074F-8E33-424C-90D0-F61668CB416F}"));
+
+    CLSID found = GUID_NULL;
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"ZUVOMediaPlayer2Impl.object", &found));
+    EXPECT_TRUE(IsEqualCLSID(CLSID_ZUVOMediaPlayer2Impl, found));
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"ZUVOMediaPlayer2Impl.object.1", &found));
+    EXPECT_TRUE(IsEqualCLSID(CLSID_ZUVOMediaPlayer2Impl, found));
+
+    Microsoft::WRL::ComPtr<ITypeLib> typeLib;
+    ASSERT_EQ(S_OK, LoadRegTypeLib(LIBID_ZUVOMediaPlayer2Lib, 1, 0, 0, typeLib.GetAddressOf()));
+    Microsoft::WRL::ComPtr<ITypeInfo> info;
+    EXPECT_EQ(S_OK, typeLib->GetTypeInfoOfGuid(IID_IZUVOMediaPlayer2Windowless, info.GetAddressOf()));
+    info.Reset();
+    ASSERT_EQ(S_OK, typeLib->GetTypeInfoOfGuid(DIID_IZUVOMediaPlayer2Events, info.GetAddressOf()));
+    // The events are called by name.
+    for (const wchar_t* method : {L"OnStart", L"OnStop", L"OnPause", L"OnProgress"}) {
+        MEMBERID id = MEMBERID_NIL;
+        LPOLESTR name = const_cast<LPOLESTR>(method);
+        EXPECT_EQ(S_OK, info->GetIDsOfNames(&name, 1, &id)) << method;
+    }
+    info.Reset();
+    typeLib.Reset();
+
+    // A second registration over the first succeeds.
+    EXPECT_EQ(0u, Regsvr32(L"/s"));
+}
+
+TEST_F(SelfRegistration, UnregistrationRemovesEveryKeyItWrote)
+{
+    ASSERT_EQ(0u, Regsvr32(L"/s"));
+    ASSERT_EQ(0u, Regsvr32(L"/u /s"));
+    for (const std::string key : {std::string(kClsidKey), std::string("ZUVOMediaPlayer2Impl.object"),
+                                  std::string("ZUVOMediaPlayer2Impl.object.1"), std::string(kLibKey)})
+        EXPECT_FALSE(KeyExists(key)) << key;
+    for (const char* key : kInterfaceKeys)
+        EXPECT_FALSE(KeyExists(key)) << key;
+    CLSID found = GUID_NULL;
+    EXPECT_TRUE(FAILED(CLSIDFromProgID(L"ZUVOMediaPlayer2Impl.object", &found)));
+
+    // Unregistering what was never written is no error.
+    LoadedModule module;
+    auto unregister = module.Export<DllRegisterServerFn>("DllUnregisterServer");
+    ASSERT_NE(nullptr, unregister);
+    EXPECT_EQ(S_OK, unregister());
+}
