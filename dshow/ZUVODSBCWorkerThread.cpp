@@ -142,7 +142,9 @@ void CZUVODSBCWorkerThread::Join()
     ScopedLock lock(m_csMain);
     HANDLE thread = static_cast<HANDLE>(InterlockedExchangePointer(&m_hThread, nullptr));
     if (thread) {
-        WaitForSingleObject(thread, INFINITE);
+        // The worker never waits for itself (an owner destroyed on its own thread).
+        if (GetCurrentThreadId() != m_dwThreadId)
+            WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
     m_dwThreadId = 0;
@@ -167,10 +169,15 @@ unsigned __stdcall CZUVODSBCWorkerThread::ThreadProc(void* argument)
     auto* self = static_cast<CZUVODSBCWorkerThread*>(argument);
     if (!self)
         return static_cast<unsigned>(E_FAIL);
-    return self->ThreadBody();
+    HMODULE pinned = nullptr;
+    unsigned code = self->ThreadBody(pinned);
+    // An object that destroyed itself may have let the module go: leave without returning into it.
+    if (pinned)
+        FreeLibraryAndExitThread(pinned, code);
+    return code;
 }
 
-unsigned CZUVODSBCWorkerThread::ThreadBody()
+unsigned CZUVODSBCWorkerThread::ThreadBody(HMODULE& pinnedModule)
 {
     InterlockedExchange(&m_bRunning, TRUE);
     HRESULT result = S_OK;
@@ -190,6 +197,13 @@ unsigned CZUVODSBCWorkerThread::ThreadBody()
         endResult = OnEnd(Run());
         SetEvent(m_hFinished);
         InterlockedExchange(&m_bRunning, FALSE);
+        if (m_bDeleteOnExit) {
+            // Keep the code of this module mapped until the thread has left it.
+            if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                    reinterpret_cast<LPCWSTR>(&CZUVODSBCWorkerThread::ThreadProc), &pinnedModule))
+                pinnedModule = nullptr;
+            delete this;
+        }
     }
     return static_cast<unsigned>(endResult);
 }

@@ -51,12 +51,17 @@ public:
     HANDLE FinishedEvent() const { return m_hFinished; }
 
 protected:
+    // The object is destroyed by its own thread once the body has returned: for an owner whose
+    // last reference went away on the worker thread itself, which cannot join itself.
+    void DeleteOnThreadExit() { m_bDeleteOnExit = true; }
+    bool IsWorkerThread() const { return GetCurrentThreadId() == m_dwThreadId; }
+
     // The lock derived classes use for their own state.
     CRITICAL_SECTION m_csThird;
 
 private:
     static unsigned __stdcall ThreadProc(void* argument);
-    unsigned ThreadBody();
+    unsigned ThreadBody(HMODULE& pinnedModule);
 
     volatile LONG m_bRunning = FALSE;
     HANDLE m_hThread = nullptr;
@@ -67,4 +72,5 @@ private:
     bool m_bStop = false;
     HANDLE m_hStarted = nullptr;
     HANDLE m_hFinished = nullptr;
+    volatile bool m_bDeleteOnExit = false;
 };

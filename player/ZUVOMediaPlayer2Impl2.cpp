@@ -1,8 +1,1061 @@
 #include "player/ZUVOMediaPlayer2Impl2.h"
 
+#include <vfwmsgs.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/TextHelpers.h"
+#include "com/ZUVOManagerComponentsLoader.h"
+#include "player/ZUVOMediaPlayerEvents.h"
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0;
+constexpr LONGLONG kDefaultFrameDuration = 400000;
+constexpr long kMinimumPreviewSize = 16;
+constexpr DWORD kProgressInterval = 300;
+constexpr double kEndMargin = 0.2;
+constexpr long kMuteVolume = -10000;
+
+class Lock {
+public:
+    explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~Lock() { LeaveCriticalSection(&m_cs); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+bool IsEmptyRect(const RECT& rect)
+{
+    return rect.right - rect.left < 1 || rect.bottom - rect.top < 1;
+}
+
+const RECT* RectOrNull(const RECT& rect)
+{
+    return IsEmptyRect(rect) ? nullptr : &rect;
+}
+
+// A batch-encoder job document is recognised by the start of its root element, in the first
+// bytes of an existing file or anywhere in a string that names no file (job XML handed over).
+HRESULT IsJobEntryDocument(const wchar_t* path)
+{
+    static const char kMarker[] = "<CFennorBEJobEntry";
+    static const wchar_t kMarkerW[] = L"<CFennorBEJobEntry";
+    if (!path)
+        return E_INVALIDARG;
+    if (FileExists(path)) {
+        // A folder (a disc root) is no job document.
+        if (IsDirectory(path))
+            return S_FALSE;
+        FILE* file = _wfopen(path, L"rb");
+        if (!file)
+            return E_FAIL;
+        char head[256] = {};
+        size_t read = std::fread(head, 1, sizeof(head), file);
+        std::fclose(file);
+        const size_t markerLength = sizeof(kMarker) - 1;
+        for (size_t i = 0; i + markerLength <= read; ++i) {
+            if (std::memcmp(head + i, kMarker, markerLength) == 0)
+                return S_OK;
+        }
+        return S_FALSE;
+    }
+    return std::wcsstr(path, kMarkerW) ? S_OK : S_FALSE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation and identity
+
 CMCUnknown* CZUVOMediaPlayer2Impl2::Create(IUnknown*, HRESULT* result)
+{
+    HRESULT hr = S_OK;
+    auto* player = new (std::nothrow) CZUVOMediaPlayer2Impl2(&hr);
+    if (!player) {
+        if (result)
+            *result = E_OUTOFMEMORY;
+        return nullptr;
+    }
+    if (result)
+        *result = hr;
+    return player;
+}
+
+CZUVOMediaPlayer2Impl2::CZUVOMediaPlayer2Impl2(HRESULT* result) : CMCUnknown("CZUVOMediaPlayer2Impl2", nullptr, false)
+{
+    InitializeCriticalSection(&m_csMethod);
+    InitializeCriticalSection(&m_csEvent);
+    InitializeCriticalSection(&m_csWorkerEngine);
+    m_hCommandEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+    HRESULT hr = S_OK;
+    auto* events = new (std::nothrow) CZUVOMediaPlayerEvents(GetOwner(), &hr);
+    if (!events || FAILED(hr)) {
+        delete events;
+        hr = E_FAIL;
+    } else {
+        m_pEvents = events;
+        m_pEvents->NonDelegatingAddRef();
+    }
+    if (SUCCEEDED(hr)) {
+        auto* loader = new (std::nothrow) CZUVOManagerComponentsLoader(GetOwner());
+        if (!loader) {
+            hr = E_FAIL;
+        } else {
+            m_pLoader = loader->GetInnerUnknown();
+            m_pLoader->AddRef();
+        }
+        UpdateFrameDuration();
+        if (!m_hCommandEvent || Start() != 1)
+            hr = E_FAIL;
+    }
+    if (result)
+        *result = hr;
+}
+
+CZUVOMediaPlayer2Impl2::~CZUVOMediaPlayer2Impl2()
+{
+    CloseMedium();
+    PostCommand(ZUVO_CMD_IDLE);
+    PostCommand(ZUVO_CMD_QUIT);
+    Join();
+    if (m_pEvents)
+        m_pEvents->NonDelegatingRelease();
+    if (m_pLoader)
+        m_pLoader->Release();
+    if (m_hCommandEvent)
+        CloseHandle(m_hCommandEvent);
+    DeleteCriticalSection(&m_csWorkerEngine);
+    DeleteCriticalSection(&m_csEvent);
+    DeleteCriticalSection(&m_csMethod);
+}
+
+HRESULT STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IZUVOMediaPlayer2) ||
+        IsEqualIID(riid, IID_IZUVOMediaPlayer2Windowless)) {
+        *ppv = static_cast<IZUVOMediaPlayer2Windowless*>(this);
+        NonDelegatingAddRef();
+        return S_OK;
+    }
+    if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
+        if (m_pEvents)
+            return m_pEvents->NonDelegatingQueryInterface(riid, ppv);
+    } else if (IsEqualIID(riid, IID_IZUVOManagerComponentsLoader)) {
+        if (m_pLoader)
+            return m_pLoader->QueryInterface(riid, ppv);
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingRelease()
+{
+    LONG count = InterlockedDecrement(&m_lRef);
+    if (count != 0)
+        return static_cast<ULONG>(count);
+    if (IsWorkerThread()) {
+        // The last reference went inside an event handler: the worker cannot join itself, so it
+        // leaves its loop and destroys the player once the handler and the loop have returned.
+        DeleteOnThreadExit();
+        PostCommand(ZUVO_CMD_QUIT);
+        return 0;
+    }
+    delete this;
+    return 0;
+}
+
+// ---------------------------------------------------------------- common helpers
+
+bool CZUVOMediaPlayer2Impl2::HasPreviewEngine() const
+{
+    return m_pEngine && IsEqualGUID(*m_pEngine->GetEngineType(), GUID_ZUVOBE1PreviewPlayerEngine);
+}
+
+bool CZUVOMediaPlayer2Impl2::IsPreviewWindowUsable() const
+{
+    return m_Preview.hWnd && m_Preview.dwStyle != 0 && m_Preview.lWidth >= kMinimumPreviewSize &&
+           m_Preview.lHeight >= kMinimumPreviewSize;
+}
+
+void CZUVOMediaPlayer2Impl2::SetPlayerState(long state)
+{
+    InterlockedExchange(&m_lState, state);
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::ApplyPreviewOptions()
+{
+    return m_pEngine->SetPreviewOptions(m_Preview.hWnd, static_cast<long>(m_Preview.dwStyle), m_Preview.x,
+                                        m_Preview.y, m_Preview.lWidth, m_Preview.lHeight);
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::RepaintWindows(bool topLevel)
+{
+    HWND video = nullptr;
+    if (m_pEngine && SUCCEEDED(m_pEngine->GetVideoWindowHandle(&video)) && video) {
+        UpdateWindow(video);
+        Sleep(5);
+    }
+    if (m_Preview.hWnd) {
+        UpdateWindow(m_Preview.hWnd);
+        Sleep(5);
+        if (topLevel) {
+            HWND root = GetAncestor(m_Preview.hWnd, GA_ROOT);
+            UpdateWindow(root ? root : m_Preview.hWnd);
+            Sleep(5);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::WaitForEngineState(long wanted)
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    for (int round = 0; round < 100; ++round) {
+        long state = 0;
+        hr = m_pEngine->GetState(&state);
+        if (FAILED(hr) || hr == VFW_S_CANT_CUE)
+            break;
+        if (hr != VFW_S_STATE_INTERMEDIATE && state == wanted)
+            break;
+        Sleep(0);
+    }
+    return hr;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::UpdateFrameDuration()
+{
+    m_llFrameDuration = kDefaultFrameDuration;
+    if (!m_pEngine)
+        return S_FALSE;
+    IBasicVideo2* basicVideo = nullptr;
+    if (FAILED(m_pEngine->GetBasicVideo(&basicVideo)) || !basicVideo)
+        return S_FALSE;
+    REFTIME perFrame = 0;
+    HRESULT hr = basicVideo->get_AvgTimePerFrame(&perFrame);
+    basicVideo->Release();
+    if (FAILED(hr))
+        return S_FALSE;
+    m_llFrameDuration = static_cast<LONGLONG>(perFrame * kUnitsPerSecond);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- events
+
+HRESULT CZUVOMediaPlayer2Impl2::FireStart()
+{
+    if (!m_pEvents)
+        return E_ACCESSDENIED;
+    Lock lock(m_csEvent);
+    return m_pEvents->FireOnStart();
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::FireStop()
+{
+    if (!m_pEvents)
+        return E_ACCESSDENIED;
+    Lock lock(m_csEvent);
+    return m_pEvents->FireOnStop();
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::FirePause()
+{
+    if (!m_pEvents)
+        return E_ACCESSDENIED;
+    Lock lock(m_csEvent);
+    return m_pEvents->FireOnPause();
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::FireProgress(double position, double duration)
+{
+    if (!m_pEvents)
+        return E_ACCESSDENIED;
+    Lock lock(m_csEvent);
+    return m_pEvents->FireOnProgress(position, duration);
+}
+
+// ---------------------------------------------------------------- worker command loop
+
+HRESULT CZUVOMediaPlayer2Impl2::PostCommand(long command)
+{
+    Lock lock(m_csThird);
+    m_lCommand = command;
+    SetEvent(m_hCommandEvent);
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::OnStart()
+{
+    ResetEvent(m_hCommandEvent);
+    return S_OK;
+}
+
+void CZUVOMediaPlayer2Impl2::GoIdleAfter(long handled, long next)
+{
+    Lock lock(m_csThird);
+    // A command posted while this one was handled stays for the next round.
+    if (m_lCommand == handled) {
+        m_lCommand = next;
+        SetEvent(m_hCommandEvent);
+    }
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::Run()
+{
+    SetPlayerState(0);
+    for (;;) {
+        ResetEvent(m_hCommandEvent);
+        long command = ZUVO_CMD_IDLE;
+        {
+            Lock lock(m_csThird);
+            command = m_lCommand;
+        }
+        switch (command) {
+        case ZUVO_CMD_START:
+            FireStart();
+            GoIdleAfter(command, ZUVO_CMD_PROGRESS_LOOP);
+            break;
+        case ZUVO_CMD_PAUSE:
+            FirePause();
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+            break;
+        case ZUVO_CMD_STOP:
+            FireStop();
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+            break;
+        case ZUVO_CMD_CLOSE:
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+            break;
+        case ZUVO_CMD_QUIT:
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+            return S_OK;
+        case ZUVO_CMD_PROGRESS_ONCE:
+            if (ReportProgress() == E_FAIL)
+                StopAndRewind(true);
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+            break;
+        case ZUVO_CMD_PROGRESS_LOOP:
+            if (ProgressStep() == E_FAIL) {
+                StopAndRewind(true);
+                GoIdleAfter(command, ZUVO_CMD_IDLE);
+            }
+            break;
+        case ZUVO_CMD_PROGRESS_THEN_PAUSE:
+            ReportProgress();
+            FirePause();
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+            break;
+        default:
+            WaitForSingleObject(m_hCommandEvent, INFINITE);
+            break;
+        }
+    }
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::ReportProgress()
+{
+    double position = 0.0;
+    double duration = 0.0;
+    {
+        Lock engineLock(m_csWorkerEngine);
+        if (!m_pEngine)
+            return E_POINTER;
+        duration = static_cast<double>(m_llDuration) / kUnitsPerSecond;
+        LONGLONG current = 0;
+        if (FAILED(m_pEngine->GetPosition(&current)))
+            return E_FAIL;
+        position = static_cast<double>(current) / kUnitsPerSecond;
+        if (position > duration)
+            position = duration;
+    }
+    // Fired without the engine lock: a handler may call back into the host's threads.
+    FireProgress(position, duration);
+    return position >= duration - kEndMargin ? E_FAIL : S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::ProgressStep()
+{
+    {
+        Lock engineLock(m_csWorkerEngine);
+        // Without an engine there is nothing to report: the loop ends as at the end of a medium
+        // (rather than polling round after round without a wait).
+        if (!m_pEngine)
+            return E_FAIL;
+    }
+    if (m_TrickPlay.lMode != 0) {
+        // Trick-play steps come with the transport operations of the engines.
+        return E_FAIL;
+    }
+    HRESULT hr = ReportProgress();
+    if (FAILED(hr))
+        return hr;
+    WaitForSingleObject(m_hCommandEvent, kProgressInterval);
+    return S_FALSE;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop)
+{
+    double duration = 0.0;
+    {
+        Lock engineLock(m_csWorkerEngine);
+        if (!m_pEngine)
+            return S_FALSE;
+        if (SUCCEEDED(m_pEngine->Pause())) {
+            WaitForEngineState(ZUVO_ENGINE_PAUSED);
+            m_pEngine->SetPosition(0);
+            WaitForEngineState(ZUVO_ENGINE_PAUSED);
+        } else {
+            WaitForEngineState(ZUVO_ENGINE_PAUSED);
+        }
+        RepaintWindows(false);
+        m_pEngine->Stop();
+        BOOL full = FALSE;
+        if (SUCCEEDED(m_pEngine->IsFullScreen(&full)) && full)
+            m_pEngine->SetFullScreen(FALSE, nullptr);
+        duration = static_cast<double>(m_llDuration) / kUnitsPerSecond;
+    }
+    FireProgress(0.0, duration);
+    Sleep(0);
+    if (fireStop) {
+        FireStop();
+        Sleep(0);
+    }
+    SetPlayerState(ZUVO_ENGINE_STOPPED);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- opening and closing
+//
+// Every operation but GetStepInterval refuses calls made on the worker thread (from inside an
+// event handler) before it takes a lock or looks at its arguments; then it holds the recursive
+// method lock until it returns.
+
+#define ZUVO_PLAYER_ENVELOPE()      \
+    if (IsWorkerThread())           \
+        return E_ACCESSDENIED;      \
+    Lock methodLock(m_csMethod)
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenFile(LPCWSTR path)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return OpenMedium(path, -1, 1);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenAudioCD(LPCWSTR path, long track)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return OpenMedium(path, track, 2);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenDVD(LPCWSTR path, long title)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return OpenMedium(path, title, 3);
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::OpenMedium(const wchar_t* path, long number, long kind)
+{
+    if (!path)
+        return E_POINTER;
+    if (!IsPreviewWindowUsable())
+        return E_ACCESSDENIED;
+    CloseMedium();
+    m_lNumber = number;
+    m_lSourceKind = kind;
+    m_wsPath = path;
+    HRESULT hr = OpenMedia();
+    if (FAILED(hr)) {
+        CloseMedium();
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::OpenMedia()
+{
+    Lock commandLock(m_csThird);
+    HRESULT hr = CreateEngine(m_wsPath.c_str());
+    if (FAILED(hr))
+        return hr;
+    switch (m_lSourceKind) {
+    case 1:
+        hr = m_pEngine->OpenFile(m_wsPath.c_str());
+        break;
+    case 2:
+        hr = m_pEngine->OpenAudioCD(m_wsPath.c_str(), m_lNumber);
+        break;
+    case 3:
+        hr = m_pEngine->OpenDVD(m_wsPath.c_str(), m_lNumber);
+        break;
+    default:
+        hr = E_INVALIDARG;
+        break;
+    }
+    if (FAILED(hr))
+        return hr;
+    m_llDuration = LLONG_MIN;
+    LONGLONG duration = 0;
+    hr = m_pEngine->GetDuration(&duration);
+    if (FAILED(hr))
+        return hr;
+    m_llDuration = duration;
+    if (m_Preview.hWnd && (m_lSourceKind == 1 || m_lSourceKind == 3)) {
+        hr = ApplyPreviewOptions();
+        if (FAILED(hr))
+            return hr;
+    }
+    hr = CueFirstFrame();
+    if (FAILED(hr))
+        return hr;
+    SetPlayerState(ZUVO_ENGINE_STOPPED);
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::CreateEngine(const wchar_t* path)
+{
+    HRESULT hr = IsJobEntryDocument(path);
+    if (FAILED(hr))
+        return hr;
+    HRESULT constructed = S_OK;
+    ZUVOEnginePtr engine = hr == S_OK ? CreatePreviewEngine(&constructed) : CreatePlaybackEngine(&constructed);
+    if (!engine)
+        return FAILED(constructed) ? constructed : E_OUTOFMEMORY;
+    {
+        Lock engineLock(m_csWorkerEngine);
+        m_pEngineObject = std::move(engine);
+        // An engine whose construction failed stays owned until the next close, but is never used.
+        if (FAILED(constructed))
+            return constructed;
+        m_pEngine = m_pEngineObject.get();
+    }
+    if (m_Preview.bWindowless) {
+        if (!m_Preview.hWnd)
+            return E_INVALIDARG;
+        hr = m_pEngine->SetVideoClippingWindow(m_Preview.hWnd);
+        if (FAILED(hr))
+            return hr;
+        return m_pEngine->SetVideoPosition(RectOrNull(m_Preview.rcSource), RectOrNull(m_Preview.rcDestination));
+    }
+    hr = ApplyPreviewOptions();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::CueFirstFrame()
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    HRESULT hr = m_pEngine->StopWhenReady();
+    if (FAILED(hr))
+        return hr;
+    WaitForEngineState(ZUVO_ENGINE_STOPPED);
+    RepaintWindows(true);
+    hr = m_pEngine->Pause();
+    if (FAILED(hr))
+        return hr;
+    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    const long size[2] = {m_Preview.lWidth, m_Preview.lHeight};
+    m_pEngine->CorrectAspectRatio(size);
+    UpdateFrameDuration();
+    m_pEngine->SetVolume(m_bMute ? kMuteVolume : m_lVolume);
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::Close()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return CloseMedium();
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::CloseMedium()
+{
+    PostCommand(ZUVO_CMD_IDLE);
+    ReleaseEngine();
+    PostCommand(ZUVO_CMD_CLOSE);
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::ReleaseEngine()
+{
+    Lock engineLock(m_csWorkerEngine);
+    if (m_pEngine) {
+        m_pEngine->Stop();
+        WaitForEngineState(ZUVO_ENGINE_STOPPED);
+        m_pEngine->Close();
+        Sleep(0);
+    }
+    m_lNumber = -1;
+    m_lSourceKind = 0;
+    m_wsPath.clear();
+    m_pEngine = nullptr;
+    m_pEngineObject.reset();
+    m_TrickPlay = TRICKPLAYSTATE();
+    SetPlayerState(0);
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetState(long* state)
+{
+    if (IsWorkerThread())
+        return E_ACCESSDENIED;
+    if (!state)
+        return E_POINTER;
+    Lock methodLock(m_csMethod);
+    *state = m_pEngine ? InterlockedCompareExchange(&m_lState, 0, 0) : 0;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- preview window
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewWindow(HWND owner, long top, long left, long width, long height)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!owner)
+        return E_POINTER;
+    m_Preview.hWnd = owner;
+    m_Preview.x = left;
+    m_Preview.y = top;
+    m_Preview.lWidth = width;
+    m_Preview.lHeight = height;
+    if (m_pEngine) {
+        HRESULT hr = ApplyPreviewOptions();
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewPosition(long top, long left)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    m_Preview.x = left;
+    m_Preview.y = top;
+    if (m_pEngine) {
+        HRESULT hr = ApplyPreviewOptions();
+        if (FAILED(hr))
+            return hr;
+        const long size[2] = {m_Preview.lWidth, m_Preview.lHeight};
+        m_pEngine->CorrectAspectRatio(size);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewSize(long width, long height)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    m_Preview.lWidth = width;
+    m_Preview.lHeight = height;
+    if (m_pEngine) {
+        HRESULT hr = ApplyPreviewOptions();
+        if (FAILED(hr))
+            return hr;
+        const long size[2] = {m_Preview.lWidth, m_Preview.lHeight};
+        m_pEngine->CorrectAspectRatio(size);
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- transport, seeking and speed
+//
+// With no medium these answer their codes; what they do with an open medium comes with the
+// engines' transport operations (no engine can be opened before those exist).
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::Play()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::Stop()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::Pause()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::StepBackward()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::StepForward()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GoToStart()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GoToEnd()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPosition(double)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : E_ACCESSDENIED;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPositionRatio(long, long)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return m_pEngine ? E_NOTIMPL : E_ACCESSDENIED;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPosition(double* seconds)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!seconds)
+        return E_POINTER;
+    *seconds = 0.0;
+    if (!m_pEngine)
+        return E_FAIL;
+    LONGLONG position = 0;
+    HRESULT hr = m_pEngine->GetPosition(&position);
+    if (FAILED(hr))
+        return hr;
+    *seconds = static_cast<double>(position) / kUnitsPerSecond;
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetDuration(double* seconds)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!seconds)
+        return E_POINTER;
+    *seconds = static_cast<double>(m_llDuration) / kUnitsPerSecond;
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFrameDuration(double* seconds)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!seconds)
+        return E_POINTER;
+    *seconds = static_cast<double>(m_llFrameDuration) / kUnitsPerSecond;
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!rate)
+        return E_POINTER;
+    *rate = 1.0;
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return S_OK;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetStepInterval(double)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetStepInterval(double* seconds)
+{
+    // The one operation that a handler on the worker thread may call.
+    Lock methodLock(m_csMethod);
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    if (!seconds)
+        return E_POINTER;
+    *seconds = m_TrickPlay.dStepInterval;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- full screen, volume, streams, image
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetFullScreen(BOOL full, HWND messageDrain)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_ACCESSDENIED;
+    long state = 0;
+    HRESULT hr = m_pEngine->GetState(&state);
+    if (FAILED(hr))
+        return hr;
+    if (state != ZUVO_ENGINE_RUNNING && state != ZUVO_ENGINE_PAUSED)
+        return E_ACCESSDENIED;
+    hr = m_pEngine->SetFullScreen(full, messageDrain);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFullScreen(VARIANT_BOOL* full)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_ACCESSDENIED;
+    if (!full)
+        return E_POINTER;
+    *full = VARIANT_FALSE;
+    BOOL engineFull = FALSE;
+    HRESULT hr = m_pEngine->IsFullScreen(&engineFull);
+    if (FAILED(hr))
+        return hr;
+    if (engineFull)
+        *full = VARIANT_TRUE;
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetVolume(long* volume)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!volume)
+        return E_POINTER;
+    *volume = m_lVolume;
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVolume(long volume)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (volume > 0)
+        return E_INVALIDARG;
+    m_lVolume = volume;
+    m_bMute = false;
+    return m_pEngine ? m_pEngine->SetVolume(volume) : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetBalance(long* balance)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!balance)
+        return E_POINTER;
+    *balance = m_lBalance;
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetBalance(long balance)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    m_lBalance = balance;
+    return m_pEngine ? m_pEngine->SetBalance(balance) : S_FALSE;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetMute(BOOL mute)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    m_bMute = mute != FALSE;
+    if (m_pEngine)
+        m_pEngine->SetVolume(m_bMute ? kMuteVolume : m_lVolume);
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetMute(BOOL* mute)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!mute)
+        return E_POINTER;
+    *mute = m_bMute ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::SelectStream(long id, bool audio)
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    const long state = InterlockedCompareExchange(&m_lState, 0, 0);
+    if (state == 0)
+        return E_ACCESSDENIED;
+    PostCommand(ZUVO_CMD_IDLE);
+    HRESULT hr = m_pEngine->Stop();
+    if (FAILED(hr))
+        return hr;
+    HRESULT selected = S_OK;
+    if (audio)
+        selected = m_pEngine->SelectAudioStream(id);
+    else if (id > 0)
+        selected = m_pEngine->SelectSubpictureStream(id);
+    if (state == ZUVO_ENGINE_RUNNING) {
+        hr = m_pEngine->Run();
+        if (FAILED(hr))
+            return hr;
+        PostCommand(ZUVO_CMD_PROGRESS_LOOP);
+    } else if (state == ZUVO_ENGINE_PAUSED) {
+        hr = m_pEngine->Pause();
+        if (FAILED(hr))
+            return hr;
+    }
+    return FAILED(selected) ? selected : S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SelectAudioStream(long id)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return SelectStream(id, true);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SelectSubpictureStream(long id)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    return SelectStream(id, false);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamCount(long* count)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    return m_pEngine->GetAudioStreamCount(count);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamCount(long* count)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    return m_pEngine->GetSubpictureStreamCount(count);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamInfo(long index, long* id, long* language, long* type,
+                                                        long* channels, long* reserved)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    return m_pEngine->GetAudioStreamInfo(index, id, language, type, channels, reserved);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamInfo(long index, long* id, long* language, long* type,
+                                                             long* attributes, long* reserved)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_POINTER;
+    if (HasPreviewEngine())
+        return E_ACCESSDENIED;
+    return m_pEngine->GetSubpictureStreamInfo(index, id, language, type, attributes, reserved);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetCurrentImageInfo(long* size, long* width, long* height, long* aspectX,
+                                                         long* aspectY, long* bitsPerPixel)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_pEngine)
+        return E_ACCESSDENIED;
+    return m_pEngine->GetCurrentImageInfo(size, width, height, aspectX, aspectY, bitsPerPixel);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::GetCurrentImage(BYTE* buffer, long width, long height, long stride)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!buffer)
+        return E_POINTER;
+    if (!m_pEngine)
+        return E_ACCESSDENIED;
+    return m_pEngine->GetCurrentImage(buffer, width, height, stride);
+}
+
+// ---------------------------------------------------------------- windowless video
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVideoClippingWindow(HWND window)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    m_Preview.bWindowless = window != nullptr;
+    m_Preview.hWnd = window;
+    return m_pEngine ? m_pEngine->SetVideoClippingWindow(window) : S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVideoPosition(const RECT* source, const RECT* destination)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_Preview.bWindowless)
+        return E_ACCESSDENIED;
+    m_Preview.rcDestination = destination ? *destination : RECT{0, 0, 0, 0};
+    m_Preview.rcSource = source ? *source : RECT{0, 0, 0, 0};
+    if (!m_pEngine)
+        return S_OK;
+    return m_pEngine->SetVideoPosition(RectOrNull(m_Preview.rcSource), RectOrNull(m_Preview.rcDestination));
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::RepaintVideo(HWND window, HDC dc)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_Preview.bWindowless)
+        return E_ACCESSDENIED;
+    m_Preview.hWnd = window;
+    m_Preview.hDC = dc;
+    if (!window || !dc)
+        return E_INVALIDARG;
+    return m_pEngine ? m_pEngine->RepaintVideo(window, dc) : S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::DisplayModeChanged()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    if (!m_Preview.bWindowless)
+        return E_ACCESSDENIED;
+    return m_pEngine ? m_pEngine->DisplayModeChanged() : S_OK;
+}
+
+// ---------------------------------------------------------------- engines
+
+// The engines come with their own subsystems; until a build links them, a medium cannot be opened.
+ZUVOEnginePtr CreatePlaybackEngine(HRESULT* result)
 {
     if (result)
         *result = E_NOTIMPL;
-    return nullptr;
+    return ZUVOEnginePtr(nullptr, nullptr);
+}
+
+ZUVOEnginePtr CreatePreviewEngine(HRESULT* result)
+{
+    if (result)
+        *result = E_NOTIMPL;
+    return ZUVOEnginePtr(nullptr, nullptr);
 }

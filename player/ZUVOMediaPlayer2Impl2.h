@@ -1,12 +1,179 @@
 #pragma once
+// The media player: the one COM class a host creates. It chooses an engine when a medium is
+// opened and drives it through IZUVOEasyPlayerBase; its worker thread runs the command loop that
+// fires the events.
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
 #include "ZUVOMediaPlayer2.h"
+#include "com/MCUnknown.h"
+#include "dshow/ZUVODSBCWorkerThread.h"
+#include "player/ZUVOEasyPlayerBase.h"
 
-class CMCUnknown;
+class CZUVOMediaPlayerEvents;
 
-class CZUVOMediaPlayer2Impl2 {
+struct PREVIEWWINDOWSETTINGS {
+    HWND hWnd = nullptr;
+    DWORD dwStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    long x = 0;
+    long y = 0;
+    long lWidth = 320;
+    long lHeight = 240;
+    RECT rcSource = {0, 0, 0, 0};
+    RECT rcDestination = {0, 0, 0, 0};
+    bool bWindowless = false;
+    HDC hDC = nullptr;
+};
+
+struct TRICKPLAYSTATE {
+    double dRate = 1.0;
+    long lMode = 0;  // 0 normal, 1 forward, 2 backward
+    double dStepInterval = 0.2;
+};
+
+// Worker commands.
+enum ZUVOPlayerCommand : long {
+    ZUVO_CMD_START = 1,
+    ZUVO_CMD_PAUSE = 2,
+    ZUVO_CMD_STOP = 3,
+    ZUVO_CMD_CLOSE = 4,
+    ZUVO_CMD_QUIT = 5,
+    ZUVO_CMD_PROGRESS_ONCE = 6,
+    ZUVO_CMD_PROGRESS_LOOP = 7,
+    ZUVO_CMD_PROGRESS_THEN_PAUSE = 8,
+    ZUVO_CMD_IDLE = 9,
+};
+
+// The engine object of the open medium, as the player owns it: the engine interface has no
+// destructor, so each engine comes with the deleter of its own class.
+using ZUVOEnginePtr = std::unique_ptr<IZUVOEasyPlayerBase, void (*)(IZUVOEasyPlayerBase*)>;
+
+// Make the playback engine and the batch encoder's preview engine. The construction result is
+// written to *result; an object whose construction failed is still returned, to be deleted by
+// the next close. Null when no object could be made.
+ZUVOEnginePtr CreatePlaybackEngine(HRESULT* result);
+ZUVOEnginePtr CreatePreviewEngine(HRESULT* result);
+
+class CZUVOMediaPlayer2Impl2 : public CMCUnknown, public IZUVOMediaPlayer2Windowless, public CZUVODSBCWorkerThread {
 public:
-    // Creator of the module object table.
+    explicit CZUVOMediaPlayer2Impl2(HRESULT* result);
+    ~CZUVOMediaPlayer2Impl2() override;
+
+    // Creator of the module object table: the player is never aggregated.
     static CMCUnknown* Create(IUnknown* outer, HRESULT* result);
+
+    DECLARE_MC_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+
+    // IZUVOMediaPlayer2
+    STDMETHODIMP OpenFile(LPCWSTR path) override;
+    STDMETHODIMP OpenAudioCD(LPCWSTR path, long track) override;
+    STDMETHODIMP OpenDVD(LPCWSTR path, long title) override;
+    STDMETHODIMP Close() override;
+    STDMETHODIMP Play() override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP GetState(long* state) override;
+    STDMETHODIMP StepBackward() override;
+    STDMETHODIMP StepForward() override;
+    STDMETHODIMP SetPosition(double seconds) override;
+    STDMETHODIMP SetPositionRatio(long numerator, long denominator) override;
+    STDMETHODIMP GetPosition(double* seconds) override;
+    STDMETHODIMP GetDuration(double* seconds) override;
+    STDMETHODIMP SetPlaySpeed(double rate) override;
+    STDMETHODIMP GetPlaySpeed(double* rate) override;
+    STDMETHODIMP GetFrameDuration(double* seconds) override;
+    STDMETHODIMP SetStepInterval(double seconds) override;
+    STDMETHODIMP GetStepInterval(double* seconds) override;
+    STDMETHODIMP GoToStart() override;
+    STDMETHODIMP GoToEnd() override;
+    STDMETHODIMP SetPreviewWindow(HWND owner, long top, long left, long width, long height) override;
+    STDMETHODIMP SetPreviewPosition(long top, long left) override;
+    STDMETHODIMP SetPreviewSize(long width, long height) override;
+    STDMETHODIMP SetFullScreen(BOOL full, HWND messageDrain) override;
+    STDMETHODIMP GetFullScreen(VARIANT_BOOL* full) override;
+    STDMETHODIMP GetVolume(long* volume) override;
+    STDMETHODIMP SetVolume(long volume) override;
+    STDMETHODIMP GetBalance(long* balance) override;
+    STDMETHODIMP SetBalance(long balance) override;
+    STDMETHODIMP SetMute(BOOL mute) override;
+    STDMETHODIMP GetMute(BOOL* mute) override;
+    STDMETHODIMP SelectAudioStream(long id) override;
+    STDMETHODIMP GetAudioStreamCount(long* count) override;
+    STDMETHODIMP GetAudioStreamInfo(long index, long* id, long* language, long* type, long* channels,
+                                    long* reserved) override;
+    STDMETHODIMP SelectSubpictureStream(long id) override;
+    STDMETHODIMP GetSubpictureStreamCount(long* count) override;
+    STDMETHODIMP GetSubpictureStreamInfo(long index, long* id, long* language, long* type, long* attributes,
+                                         long* reserved) override;
+    STDMETHODIMP GetCurrentImageInfo(long* size, long* width, long* height, long* aspectX, long* aspectY,
+                                     long* bitsPerPixel) override;
+    STDMETHODIMP GetCurrentImage(BYTE* buffer, long width, long height, long stride) override;
+    // IZUVOMediaPlayer2Windowless
+    STDMETHODIMP SetVideoClippingWindow(HWND window) override;
+    STDMETHODIMP SetVideoPosition(const RECT* source, const RECT* destination) override;
+    STDMETHODIMP RepaintVideo(HWND window, HDC dc) override;
+    STDMETHODIMP DisplayModeChanged() override;
+
+    // Worker commands (no queue: a new command replaces one not yet taken).
+    HRESULT PostCommand(long command);
+
+protected:
+    // CZUVODSBCWorkerThread
+    HRESULT Run() override;
+    HRESULT OnStart() override;
+
+private:
+    bool HasPreviewEngine() const;
+    bool IsPreviewWindowUsable() const;
+
+    HRESULT OpenMedium(const wchar_t* path, long number, long kind);
+    HRESULT OpenMedia();
+    HRESULT CreateEngine(const wchar_t* path);
+    HRESULT CloseMedium();
+    HRESULT ReleaseEngine();
+    HRESULT CueFirstFrame();
+    HRESULT UpdateFrameDuration();
+    HRESULT WaitForEngineState(long wanted);
+    HRESULT SelectStream(long id, bool audio);
+    HRESULT ApplyPreviewOptions();
+    HRESULT RepaintWindows(bool topLevel);
+
+    // Worker side.
+    HRESULT ReportProgress();
+    HRESULT ProgressStep();
+    HRESULT StopAndRewind(bool fireStop);
+    void GoIdleAfter(long handled, long next);
+    void SetPlayerState(long state);
+
+    HRESULT FireStart();
+    HRESULT FireStop();
+    HRESULT FirePause();
+    HRESULT FireProgress(double position, double duration);
+
+    CRITICAL_SECTION m_csMethod;
+    IZUVOEasyPlayerBase* m_pEngine = nullptr;  // the face in use; null while no medium is open
+    ZUVOEnginePtr m_pEngineObject{nullptr, nullptr};
+    CZUVOMediaPlayerEvents* m_pEvents = nullptr;
+    LONGLONG m_llDuration = 0;
+    long m_lNumber = -1;
+    long m_lSourceKind = 0;
+    std::wstring m_wsPath;
+    IUnknown* m_pLoader = nullptr;
+    PREVIEWWINDOWSETTINGS m_Preview;
+    long m_lVolume = 0;
+    long m_lBalance = 0;
+    bool m_bMute = false;
+    volatile long m_lState = 0;
+    LONGLONG m_llFrameDuration = 400000;
+    TRICKPLAYSTATE m_TrickPlay;
+    CRITICAL_SECTION m_csEvent;
+    // Held by the worker while it calls the engine and by the client while it deletes it, so the
+    // worker never calls an engine that a close is destroying.
+    CRITICAL_SECTION m_csWorkerEngine;
+    HANDLE m_hCommandEvent = nullptr;
+    long m_lCommand = ZUVO_CMD_IDLE;
 };

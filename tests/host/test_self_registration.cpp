@@ -144,7 +144,7 @@ TEST_F(SelfRegistration, UnregistrationRemovesEveryKeyItWrote)
 {
     ASSERT_EQ(0u, Regsvr32(L"/s"));
     ASSERT_EQ(0u, Regsvr32(L"/u /s"));
-    for (const std::string key : {std::string(kClsidKey), std::string("ZUVOMediaPlayer2Impl.object"),
+    for (const std::string& key : {std::string(kClsidKey), std::string("ZUVOMediaPlayer2Impl.object"),
                                   std::string("ZUVOMediaPlayer2Impl.object.1"), std::string(kLibKey)})
         EXPECT_FALSE(KeyExists(key)) << key;
     for (const char* key : kInterfaceKeys)

@@ -1,0 +1,73 @@
+#pragma once
+// The base of the module's own DirectShow filters: IBaseFilter with IMediaFilter and IPersist,
+// the filter state, the graph it joined and the pin enumerator. A concrete filter supplies its
+// pins through GetPinCount and GetPin; the pins share the filter's state lock.
+#include <windows.h>
+#include <strmif.h>
+#include <evcode.h>
+#include <vfwmsgs.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <string>
+
+#include "baseclasses/FilterLock.h"
+#include "baseclasses/Unknown.h"
+
+class CBasePin;
+
+class CBaseFilter : public CUnknown, public IBaseFilter {
+public:
+    CBaseFilter(const wchar_t* name, IUnknown* outer, const CLSID& clsid);
+    ~CBaseFilter() override;
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IPersist
+    STDMETHODIMP GetClassID(CLSID* clsid) override;
+
+    // IMediaFilter. Stop makes every pin inactive, Pause from stopped makes every pin active,
+    // Run pauses first when stopped and then hands the start time to every pin.
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
+    STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
+    STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
+    STDMETHODIMP GetSyncSource(IReferenceClock** clock) override;
+
+    // IBaseFilter
+    STDMETHODIMP EnumPins(IEnumPins** pins) override;
+    STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override;
+    STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override;
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+    STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;
+
+    // The pins, numbered from 0; GetPin gives null outside 0 .. GetPinCount() - 1.
+    virtual int GetPinCount() = 0;
+    virtual CBasePin* GetPin(int index) = 0;
+
+    FILTER_STATE GetFilterState() const { return m_State.load(); }
+    bool IsStopped() const { return m_State.load() == State_Stopped; }
+    REFERENCE_TIME GetStartTime() const { return m_tStart; }
+    CFilterCritSec& FilterLock() { return m_csFilter; }
+    // The graph the filter joined (no reference of the caller's), or null.
+    IFilterGraph* GetFilterGraph() const { return m_pGraph; }
+
+    // Sends an event to the graph's event sink. EC_COMPLETE without a second parameter carries
+    // this filter, as the graph expects. S_FALSE when the filter is in no graph.
+    HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
+
+protected:
+    CFilterCritSec m_csFilter;
+    std::atomic<FILTER_STATE> m_State{State_Stopped};
+    REFERENCE_TIME m_tStart = 0;
+    Microsoft::WRL::ComPtr<IReferenceClock> m_pClock;
+
+private:
+    CLSID m_clsid;
+    std::wstring m_wsName;
+    // Not referenced: the graph holds the filter, not the other way round.
+    IFilterGraph* m_pGraph = nullptr;
+    IMediaEventSink* m_pEventSink = nullptr;
+};
