@@ -5,7 +5,7 @@ HINSTANCE g_baseClassesInstance = nullptr;
 }
 
 CUnknown::CUnknown(const wchar_t*, IUnknown* outer)
-    : m_pUnknown(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
+    : m_pUnknown(outer ? outer : GetInnerUnknown())
 {
 }
 
@@ -14,7 +14,7 @@ HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, voi
     if (!ppv)
         return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown)) {
-        *ppv = static_cast<INonDelegatingUnknown*>(this);
+        *ppv = GetInnerUnknown();
         NonDelegatingAddRef();
         return S_OK;
     }

@@ -9,6 +9,21 @@ struct INonDelegatingUnknown {
     virtual ULONG STDMETHODCALLTYPE NonDelegatingRelease() = 0;
 };
 
+// The non-delegating IUnknown of an object as a real IUnknown: each call goes to the object's
+// NonDelegating operations.
+class NonDelegatingFace : public IUnknown {
+public:
+    explicit NonDelegatingFace(INonDelegatingUnknown* object) : m_object(object) {}
+    NonDelegatingFace(const NonDelegatingFace&) = delete;
+    NonDelegatingFace& operator=(const NonDelegatingFace&) = delete;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return m_object->NonDelegatingQueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return m_object->NonDelegatingAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return m_object->NonDelegatingRelease(); }
+
+private:
+    INonDelegatingUnknown* m_object;
+};
+
 // Hands out one interface face of an object with one reference added through that face.
 template <class Face>
 HRESULT GetInterface(Face* face, void** ppv)
@@ -34,8 +49,10 @@ public:
     ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
 
     IUnknown* GetOwner() const { return m_pUnknown; }
+    IUnknown* GetInnerUnknown() { return &m_inner; }
 
 protected:
+    NonDelegatingFace m_inner{this};
     IUnknown* m_pUnknown;
     volatile LONG m_cRef = 0;
 };

@@ -48,7 +48,7 @@ HRESULT STDMETHODCALLTYPE CMCUnknown::NonDelegatingQueryInterface(REFIID riid, v
     if (!ppv)
         return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown)) {
-        *ppv = static_cast<INonDelegatingUnknown*>(this);
+        *ppv = GetInnerUnknown();
         NonDelegatingAddRef();
         return S_OK;
     }

@@ -30,10 +30,12 @@ public:
 
     IUnknown* GetOwner() const { return m_pOwner; }
 
-    // The object's own non-delegating face, as the IUnknown an outer object keeps.
-    IUnknown* GetInnerUnknown() { return reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)); }
+    // The object's own non-delegating face as a real IUnknown: what an outer object keeps, and
+    // the controlling unknown of an object that is not aggregated.
+    IUnknown* GetInnerUnknown() { return &m_inner; }
 
 protected:
+    NonDelegatingFace m_inner{this};
     std::string m_sName;
     IUnknown* m_pOwner;
     bool m_bComInitialized = false;
