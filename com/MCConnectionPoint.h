@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "baseclasses/CritSec.h"
 #include "com/MCUnknown.h"
 
 class CMCCPContainer;
@@ -19,30 +20,9 @@ struct MCIidLess {
     bool operator()(const IID& a, const IID& b) const { return std::memcmp(&a, &b, sizeof(IID)) < 0; }
 };
 
-// A critical section owned for the life of its holder, and its scoped lock.
-class CMCCriticalSection {
-public:
-    CMCCriticalSection() { InitializeCriticalSection(&m_cs); }
-    ~CMCCriticalSection() { DeleteCriticalSection(&m_cs); }
-    CMCCriticalSection(const CMCCriticalSection&) = delete;
-    CMCCriticalSection& operator=(const CMCCriticalSection&) = delete;
-    void Lock() { EnterCriticalSection(&m_cs); }
-    void Unlock() { LeaveCriticalSection(&m_cs); }
-
-private:
-    CRITICAL_SECTION m_cs;
-};
-
-class CMCAutoLock {
-public:
-    explicit CMCAutoLock(CMCCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-    ~CMCAutoLock() { m_cs.Unlock(); }
-    CMCAutoLock(const CMCAutoLock&) = delete;
-    CMCAutoLock& operator=(const CMCAutoLock&) = delete;
-
-private:
-    CMCCriticalSection& m_cs;
-};
+// The COM layer's names for the shared critical section and its scoped lock.
+using CMCCriticalSection = CCritSec;
+using CMCAutoLock = CAutoLock;
 
 class CMCConnectionPoint : public CMCUnknown, public IConnectionPoint {
 public:

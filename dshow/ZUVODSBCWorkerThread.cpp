@@ -3,18 +3,6 @@
 #include <objbase.h>
 #include <process.h>
 
-namespace {
-class ScopedLock {
-public:
-    explicit ScopedLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~ScopedLock() { LeaveCriticalSection(&m_cs); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-}  // namespace
 
 long ProbeComApartmentModel()
 {
@@ -64,9 +52,6 @@ CZUVODSBCComInitializer::~CZUVODSBCComInitializer()
 
 CZUVODSBCWorkerThread::CZUVODSBCWorkerThread()
 {
-    InitializeCriticalSection(&m_csMain);
-    InitializeCriticalSection(&m_csStop);
-    InitializeCriticalSection(&m_csThird);
     m_hStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hFinished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
@@ -74,13 +59,10 @@ CZUVODSBCWorkerThread::CZUVODSBCWorkerThread()
 CZUVODSBCWorkerThread::~CZUVODSBCWorkerThread()
 {
     Join();
-    DeleteCriticalSection(&m_csThird);
     if (m_hStarted)
         CloseHandle(m_hStarted);
     if (m_hFinished)
         CloseHandle(m_hFinished);
-    DeleteCriticalSection(&m_csStop);
-    DeleteCriticalSection(&m_csMain);
 }
 
 HRESULT CZUVODSBCWorkerThread::OnStart()
@@ -102,7 +84,7 @@ long CZUVODSBCWorkerThread::GetComApartmentModel(bool probeAgain)
 
 long CZUVODSBCWorkerThread::Start()
 {
-    ScopedLock lock(m_csMain);
+    CAutoLock lock(m_csMain);
     if (IsRunning())
         return 0;
     GetComApartmentModel(false);
@@ -128,7 +110,7 @@ long CZUVODSBCWorkerThread::Start()
 
 bool CZUVODSBCWorkerThread::IsRunning()
 {
-    ScopedLock lock(m_csMain);
+    CAutoLock lock(m_csMain);
     if (!m_hThread)
         return false;
     if (InterlockedCompareExchange(&m_bRunning, 0, 0))
@@ -139,7 +121,7 @@ bool CZUVODSBCWorkerThread::IsRunning()
 
 void CZUVODSBCWorkerThread::Join()
 {
-    ScopedLock lock(m_csMain);
+    CAutoLock lock(m_csMain);
     HANDLE thread = static_cast<HANDLE>(InterlockedExchangePointer(&m_hThread, nullptr));
     if (thread) {
         // The worker never waits for itself (an owner destroyed on its own thread).
@@ -153,14 +135,14 @@ void CZUVODSBCWorkerThread::Join()
 
 bool CZUVODSBCWorkerThread::SetStopFlag(bool stop)
 {
-    ScopedLock lock(m_csStop);
+    CAutoLock lock(m_csStop);
     m_bStop = stop;
     return m_bStop;
 }
 
 bool CZUVODSBCWorkerThread::GetStopFlag()
 {
-    ScopedLock lock(m_csStop);
+    CAutoLock lock(m_csStop);
     return m_bStop;
 }
 

@@ -4,6 +4,8 @@
 // hooks OnStart, Run and OnEnd called in that order on the worker.
 #include <windows.h>
 
+#include "baseclasses/CritSec.h"
+
 // Apartment-model codes besides the COINIT values.
 enum : long {
     ZUVO_COM_MODEL_UNKNOWN = 101,
@@ -57,7 +59,7 @@ protected:
     bool IsWorkerThread() const { return GetCurrentThreadId() == m_dwThreadId; }
 
     // The lock derived classes use for their own state.
-    CRITICAL_SECTION m_csThird;
+    CCritSec m_csThird;
 
 private:
     static unsigned __stdcall ThreadProc(void* argument);
@@ -66,9 +68,9 @@ private:
     volatile LONG m_bRunning = FALSE;
     HANDLE m_hThread = nullptr;
     volatile DWORD m_dwThreadId = 0;
-    CRITICAL_SECTION m_csMain;
+    CCritSec m_csMain;
     long m_lComModel = ZUVO_COM_MODEL_UNKNOWN;
-    CRITICAL_SECTION m_csStop;
+    CCritSec m_csStop;
     bool m_bStop = false;
     HANDLE m_hStarted = nullptr;
     HANDLE m_hFinished = nullptr;

@@ -20,16 +20,6 @@ constexpr DWORD kProgressInterval = 300;
 constexpr double kEndMargin = 0.2;
 constexpr long kMuteVolume = -10000;
 
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Lock() { LeaveCriticalSection(&m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 bool IsEmptyRect(const RECT& rect)
 {
@@ -89,9 +79,6 @@ CMCUnknown* CZUVOMediaPlayer2Impl2::Create(IUnknown*, HRESULT* result)
 
 CZUVOMediaPlayer2Impl2::CZUVOMediaPlayer2Impl2(HRESULT* result) : CMCUnknown("CZUVOMediaPlayer2Impl2", nullptr, false)
 {
-    InitializeCriticalSection(&m_csMethod);
-    InitializeCriticalSection(&m_csEvent);
-    InitializeCriticalSection(&m_csWorkerEngine);
     m_hCommandEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
     HRESULT hr = S_OK;
@@ -131,9 +118,6 @@ CZUVOMediaPlayer2Impl2::~CZUVOMediaPlayer2Impl2()
         m_pLoader->Release();
     if (m_hCommandEvent)
         CloseHandle(m_hCommandEvent);
-    DeleteCriticalSection(&m_csWorkerEngine);
-    DeleteCriticalSection(&m_csEvent);
-    DeleteCriticalSection(&m_csMethod);
 }
 
 HRESULT STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -178,6 +162,14 @@ ULONG STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingRelease()
 bool CZUVOMediaPlayer2Impl2::HasPreviewEngine() const
 {
     return m_pEngine && IsEqualGUID(*m_pEngine->GetEngineType(), GUID_ZUVOBE1PreviewPlayerEngine);
+}
+
+// Play speed, step interval and the stream operations belong to the playback engine.
+HRESULT CZUVOMediaPlayer2Impl2::RequirePlaybackEngine() const
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    return IsEqualGUID(*m_pEngine->GetEngineType(), GUID_ZUVOEasyPlayerEngine) ? S_OK : E_ACCESSDENIED;
 }
 
 bool CZUVOMediaPlayer2Impl2::IsPreviewWindowUsable() const
@@ -256,7 +248,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireStart()
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    Lock lock(m_csEvent);
+    CAutoLock lock(m_csEvent);
     return m_pEvents->FireOnStart();
 }
 
@@ -264,7 +256,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireStop()
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    Lock lock(m_csEvent);
+    CAutoLock lock(m_csEvent);
     return m_pEvents->FireOnStop();
 }
 
@@ -272,7 +264,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FirePause()
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    Lock lock(m_csEvent);
+    CAutoLock lock(m_csEvent);
     return m_pEvents->FireOnPause();
 }
 
@@ -280,7 +272,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireProgress(double position, double duration)
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    Lock lock(m_csEvent);
+    CAutoLock lock(m_csEvent);
     return m_pEvents->FireOnProgress(position, duration);
 }
 
@@ -288,7 +280,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireProgress(double position, double duration)
 
 HRESULT CZUVOMediaPlayer2Impl2::PostCommand(long command)
 {
-    Lock lock(m_csThird);
+    CAutoLock lock(m_csThird);
     m_lCommand = command;
     SetEvent(m_hCommandEvent);
     return S_OK;
@@ -302,7 +294,7 @@ HRESULT CZUVOMediaPlayer2Impl2::OnStart()
 
 void CZUVOMediaPlayer2Impl2::GoIdleAfter(long handled, long next)
 {
-    Lock lock(m_csThird);
+    CAutoLock lock(m_csThird);
     // A command posted while this one was handled stays for the next round.
     if (m_lCommand == handled) {
         m_lCommand = next;
@@ -317,7 +309,7 @@ HRESULT CZUVOMediaPlayer2Impl2::Run()
         ResetEvent(m_hCommandEvent);
         long command = ZUVO_CMD_IDLE;
         {
-            Lock lock(m_csThird);
+            CAutoLock lock(m_csThird);
             command = m_lCommand;
         }
         switch (command) {
@@ -367,7 +359,7 @@ HRESULT CZUVOMediaPlayer2Impl2::ReportProgress()
     double position = 0.0;
     double duration = 0.0;
     {
-        Lock engineLock(m_csWorkerEngine);
+        CAutoLock engineLock(m_csWorkerEngine);
         if (!m_pEngine)
             return E_POINTER;
         duration = static_cast<double>(m_llDuration) / kUnitsPerSecond;
@@ -386,7 +378,7 @@ HRESULT CZUVOMediaPlayer2Impl2::ReportProgress()
 HRESULT CZUVOMediaPlayer2Impl2::ProgressStep()
 {
     {
-        Lock engineLock(m_csWorkerEngine);
+        CAutoLock engineLock(m_csWorkerEngine);
         // Without an engine there is nothing to report: the loop ends as at the end of a medium
         // (rather than polling round after round without a wait).
         if (!m_pEngine)
@@ -407,7 +399,7 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop)
 {
     double duration = 0.0;
     {
-        Lock engineLock(m_csWorkerEngine);
+        CAutoLock engineLock(m_csWorkerEngine);
         if (!m_pEngine)
             return S_FALSE;
         if (SUCCEEDED(m_pEngine->Pause())) {
@@ -443,7 +435,7 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop)
 #define ZUVO_PLAYER_ENVELOPE()      \
     if (IsWorkerThread())           \
         return E_ACCESSDENIED;      \
-    Lock methodLock(m_csMethod)
+    CAutoLock methodLock(m_csMethod)
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenFile(LPCWSTR path)
 {
@@ -483,7 +475,7 @@ HRESULT CZUVOMediaPlayer2Impl2::OpenMedium(const wchar_t* path, long number, lon
 
 HRESULT CZUVOMediaPlayer2Impl2::OpenMedia()
 {
-    Lock commandLock(m_csThird);
+    CAutoLock commandLock(m_csThird);
     HRESULT hr = CreateEngine(m_wsPath.c_str());
     if (FAILED(hr))
         return hr;
@@ -531,7 +523,7 @@ HRESULT CZUVOMediaPlayer2Impl2::CreateEngine(const wchar_t* path)
     if (!engine)
         return FAILED(constructed) ? constructed : E_OUTOFMEMORY;
     {
-        Lock engineLock(m_csWorkerEngine);
+        CAutoLock engineLock(m_csWorkerEngine);
         m_pEngineObject = std::move(engine);
         // An engine whose construction failed stays owned until the next close, but is never used.
         if (FAILED(constructed))
@@ -586,7 +578,7 @@ HRESULT CZUVOMediaPlayer2Impl2::CloseMedium()
 
 HRESULT CZUVOMediaPlayer2Impl2::ReleaseEngine()
 {
-    Lock engineLock(m_csWorkerEngine);
+    CAutoLock engineLock(m_csWorkerEngine);
     if (m_pEngine) {
         m_pEngine->Stop();
         WaitForEngineState(ZUVO_ENGINE_STOPPED);
@@ -609,7 +601,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetState(long* state)
         return E_ACCESSDENIED;
     if (!state)
         return E_POINTER;
-    Lock methodLock(m_csMethod);
+    CAutoLock methodLock(m_csMethod);
     *state = m_pEngine ? InterlockedCompareExchange(&m_lState, 0, 0) : 0;
     return S_OK;
 }
@@ -760,11 +752,8 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFrameDuration(double* seconds)
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double)
 {
     ZUVO_PLAYER_ENVELOPE();
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
-    return E_NOTIMPL;
+    HRESULT hr = RequirePlaybackEngine();
+    return FAILED(hr) ? hr : E_NOTIMPL;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
@@ -783,21 +772,17 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetStepInterval(double)
 {
     ZUVO_PLAYER_ENVELOPE();
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
-    return E_NOTIMPL;
+    HRESULT hr = RequirePlaybackEngine();
+    return FAILED(hr) ? hr : E_NOTIMPL;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetStepInterval(double* seconds)
 {
     // The one operation that a handler on the worker thread may call.
-    Lock methodLock(m_csMethod);
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
+    CAutoLock methodLock(m_csMethod);
+    HRESULT hr = RequirePlaybackEngine();
+    if (FAILED(hr))
+        return hr;
     if (!seconds)
         return E_POINTER;
     *seconds = m_TrickPlay.dStepInterval;
@@ -893,15 +878,14 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetMute(BOOL* mute)
 
 HRESULT CZUVOMediaPlayer2Impl2::SelectStream(long id, bool audio)
 {
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
+    HRESULT hr = RequirePlaybackEngine();
+    if (FAILED(hr))
+        return hr;
     const long state = InterlockedCompareExchange(&m_lState, 0, 0);
     if (state == 0)
         return E_ACCESSDENIED;
     PostCommand(ZUVO_CMD_IDLE);
-    HRESULT hr = m_pEngine->Stop();
+    hr = m_pEngine->Stop();
     if (FAILED(hr))
         return hr;
     HRESULT selected = S_OK;
@@ -940,11 +924,8 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamCount(long* count)
     if (!count)
         return E_POINTER;
     *count = 0;
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
-    return m_pEngine->GetAudioStreamCount(count);
+    HRESULT hr = RequirePlaybackEngine();
+    return FAILED(hr) ? hr : m_pEngine->GetAudioStreamCount(count);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamCount(long* count)
@@ -953,33 +934,24 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamCount(long* count)
     if (!count)
         return E_POINTER;
     *count = 0;
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
-    return m_pEngine->GetSubpictureStreamCount(count);
+    HRESULT hr = RequirePlaybackEngine();
+    return FAILED(hr) ? hr : m_pEngine->GetSubpictureStreamCount(count);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamInfo(long index, long* id, long* language, long* type,
                                                         long* channels, long* reserved)
 {
     ZUVO_PLAYER_ENVELOPE();
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
-    return m_pEngine->GetAudioStreamInfo(index, id, language, type, channels, reserved);
+    HRESULT hr = RequirePlaybackEngine();
+    return FAILED(hr) ? hr : m_pEngine->GetAudioStreamInfo(index, id, language, type, channels, reserved);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamInfo(long index, long* id, long* language, long* type,
                                                              long* attributes, long* reserved)
 {
     ZUVO_PLAYER_ENVELOPE();
-    if (!m_pEngine)
-        return E_POINTER;
-    if (HasPreviewEngine())
-        return E_ACCESSDENIED;
-    return m_pEngine->GetSubpictureStreamInfo(index, id, language, type, attributes, reserved);
+    HRESULT hr = RequirePlaybackEngine();
+    return FAILED(hr) ? hr : m_pEngine->GetSubpictureStreamInfo(index, id, language, type, attributes, reserved);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetCurrentImageInfo(long* size, long* width, long* height, long* aspectX,

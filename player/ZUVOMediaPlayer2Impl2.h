@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ZUVOMediaPlayer2.h"
+#include "baseclasses/CritSec.h"
 #include "com/MCUnknown.h"
 #include "dshow/ZUVODSBCWorkerThread.h"
 #include "player/ZUVOEasyPlayerBase.h"
@@ -128,6 +129,7 @@ protected:
 
 private:
     bool HasPreviewEngine() const;
+    HRESULT RequirePlaybackEngine() const;
     bool IsPreviewWindowUsable() const;
 
     HRESULT OpenMedium(const wchar_t* path, long number, long kind);
@@ -154,7 +156,7 @@ private:
     HRESULT FirePause();
     HRESULT FireProgress(double position, double duration);
 
-    CRITICAL_SECTION m_csMethod;
+    CCritSec m_csMethod;
     IZUVOEasyPlayerBase* m_pEngine = nullptr;  // the face in use; null while no medium is open
     ZUVOEnginePtr m_pEngineObject{nullptr, nullptr};
     CZUVOMediaPlayerEvents* m_pEvents = nullptr;
@@ -170,10 +172,10 @@ private:
     volatile long m_lState = 0;
     LONGLONG m_llFrameDuration = 400000;
     TRICKPLAYSTATE m_TrickPlay;
-    CRITICAL_SECTION m_csEvent;
+    CCritSec m_csEvent;
     // Held by the worker while it calls the engine and by the client while it deletes it, so the
     // worker never calls an engine that a close is destroying.
-    CRITICAL_SECTION m_csWorkerEngine;
+    CCritSec m_csWorkerEngine;
     HANDLE m_hCommandEvent = nullptr;
     long m_lCommand = ZUVO_CMD_IDLE;
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "RegistryView.h"
 #include "com/MCRegistration.h"
 
 namespace {
@@ -11,24 +12,6 @@ namespace {
 const CLSID kClsid = {0x1c0ffee0, 0x3333, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01}};
 const GUID kLib = {0x1c0ffee0, 0x3333, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02}};
 const char kClsidKey[] = "CLSID\\{1C0FFEE0-3333-4222-8333-444455556601}";
-
-bool KeyExists(const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::string ReadValue(const std::string& path, const char* name)
-{
-    char buffer[1024] = {};
-    DWORD size = sizeof(buffer);
-    if (RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return "<none>";
-    return buffer;
-}
 
 }  // namespace
 

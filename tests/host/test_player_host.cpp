@@ -19,15 +19,8 @@ namespace {
 
 class PlayerHost : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::wstring line = L"regsvr32.exe /s \"" + ModuleWindowsPath() + L"\"";
-        ASSERT_EQ(0u, RunProgram(line));
-    }
-    static void TearDownTestSuite()
-    {
-        RunProgram(L"regsvr32.exe /u /s \"" + ModuleWindowsPath() + L"\"");
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(0u, Regsvr32(L"/s")); }
+    static void TearDownTestSuite() { Regsvr32(L"/u /s"); }
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
     void TearDown() override { CoUninitialize(); }
 

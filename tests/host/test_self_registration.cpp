@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ModuleUnderTest.h"
+#include "RegistryView.h"
 #include "ZUVOMediaPlayer2.h"
 
 namespace {
@@ -18,50 +19,10 @@ const char kClsidKey[] = "CLSID\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7901}";
 const char kLibKey[] = "TypeLib\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7900}";
 const char kFriendly[] = "ZUVOMediaPlayer2Impl object";
 
-bool KeyExists(const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::string ReadValue(const std::string& path, const char* name = nullptr)
-{
-    char buffer[2048] = {};
-    DWORD size = sizeof(buffer);
-    if (RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return "<none>";
-    return buffer;
-}
-
-std::vector<std::string> Subkeys(const std::string& path)
-{
-    std::vector<std::string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return names;
-    char name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = sizeof(name);
-        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, length);
-    }
-    RegCloseKey(key);
-    return names;
-}
-
 std::string ModulePathAnsi()
 {
     std::wstring wide = ModuleWindowsPath();
     return std::string(wide.begin(), wide.end());
-}
-
-DWORD Regsvr32(const wchar_t* options)
-{
-    return RunProgram(std::wstring(L"regsvr32.exe ") + options + L" \"" + ModuleWindowsPath() + L"\"");
 }
 
 const char* const kInterfaceKeys[] = {

@@ -60,3 +60,9 @@ inline DWORD RunProgram(const std::wstring& commandLine)
     CloseHandle(process.hProcess);
     return code;
 }
+
+// regsvr32 of the built DLL with the given options ("/s", "/u /s"); its exit code.
+inline DWORD Regsvr32(const wchar_t* options)
+{
+    return RunProgram(std::wstring(L"regsvr32.exe ") + options + L" \"" + ModuleWindowsPath() + L"\"");
+}
