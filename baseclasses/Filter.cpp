@@ -98,6 +98,8 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, 
     if (IsEqualIID(riid, IID_IBaseFilter) || IsEqualIID(riid, IID_IMediaFilter) ||
         IsEqualIID(riid, IID_IPersist))
         return GetInterface(static_cast<IBaseFilter*>(this), ppv);
+    if (IsEqualIID(riid, IID_IAMFilterMiscFlags) && GetMiscFlags() != 0)
+        return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -111,7 +113,7 @@ STDMETHODIMP CBaseFilter::GetClassID(CLSID* clsid)
 
 STDMETHODIMP CBaseFilter::Stop()
 {
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     HRESULT result = S_OK;
     if (m_State.load() != State_Stopped) {
         for (int i = 0; i < GetPinCount(); ++i) {
@@ -129,7 +131,7 @@ STDMETHODIMP CBaseFilter::Stop()
 
 STDMETHODIMP CBaseFilter::Pause()
 {
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     if (m_State.load() == State_Stopped) {
         for (int i = 0; i < GetPinCount(); ++i) {
             CBasePin* pin = GetPin(i);
@@ -146,7 +148,7 @@ STDMETHODIMP CBaseFilter::Pause()
 
 STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start)
 {
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     m_tStart = start;
     if (m_State.load() == State_Stopped) {
         HRESULT hr = Pause();
@@ -177,7 +179,7 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* state)
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* clock)
 {
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     m_pClock = clock;
     return S_OK;
 }
@@ -186,7 +188,7 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock)
 {
     if (!clock)
         return E_POINTER;
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     *clock = m_pClock.Get();
     if (*clock)
         (*clock)->AddRef();
@@ -209,7 +211,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR id, IPin** pin)
     if (!id || !pin)
         return E_POINTER;
     *pin = nullptr;
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     for (int i = 0; i < GetPinCount(); ++i) {
         CBasePin* candidate = GetPin(i);
         if (candidate && candidate->GetName() == id) {
@@ -225,7 +227,7 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 {
     if (!info)
         return E_POINTER;
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     size_t length = m_wsName.size();
     if (length >= MAX_FILTER_NAME)
         length = MAX_FILTER_NAME - 1;
@@ -239,7 +241,7 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
-    CFilterAutoLock lock(m_csFilter);
+    CAutoLock lock(m_csFilter);
     m_pGraph = graph;
     m_pEventSink = nullptr;
     if (graph) {
@@ -260,6 +262,11 @@ STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR* info)
         return E_POINTER;
     *info = nullptr;
     return E_NOTIMPL;
+}
+
+STDMETHODIMP_(ULONG) CBaseFilter::GetMiscFlags()
+{
+    return 0;
 }
 
 HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2)

@@ -1,7 +1,9 @@
 #pragma once
 // The base of the module's own DirectShow filters: IBaseFilter with IMediaFilter and IPersist,
 // the filter state, the graph it joined and the pin enumerator. A concrete filter supplies its
-// pins through GetPinCount and GetPin; the pins share the filter's state lock.
+// pins through GetPinCount and GetPin; the pins share the filter's state lock. A filter that
+// reports AM_FILTER_MISC_FLAGS_IS_RENDERER from GetMiscFlags also answers IAMFilterMiscFlags,
+// so the graph waits for its EC_COMPLETE.
 #include <windows.h>
 #include <strmif.h>
 #include <evcode.h>
@@ -11,12 +13,12 @@
 #include <atomic>
 #include <string>
 
-#include "baseclasses/FilterLock.h"
+#include "baseclasses/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 class CBasePin;
 
-class CBaseFilter : public CUnknown, public IBaseFilter {
+class CBaseFilter : public CUnknown, public IBaseFilter, public IAMFilterMiscFlags {
 public:
     CBaseFilter(const wchar_t* name, IUnknown* outer, const CLSID& clsid);
     ~CBaseFilter() override;
@@ -43,6 +45,9 @@ public:
     STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;
 
+    // IAMFilterMiscFlags, answered only when the flags are not 0 (0 by default).
+    STDMETHODIMP_(ULONG) GetMiscFlags() override;
+
     // The pins, numbered from 0; GetPin gives null outside 0 .. GetPinCount() - 1.
     virtual int GetPinCount() = 0;
     virtual CBasePin* GetPin(int index) = 0;
@@ -50,7 +55,7 @@ public:
     FILTER_STATE GetFilterState() const { return m_State.load(); }
     bool IsStopped() const { return m_State.load() == State_Stopped; }
     REFERENCE_TIME GetStartTime() const { return m_tStart; }
-    CFilterCritSec& FilterLock() { return m_csFilter; }
+    CCritSec& FilterLock() { return m_csFilter; }
     // The graph the filter joined (no reference of the caller's), or null.
     IFilterGraph* GetFilterGraph() const { return m_pGraph; }
 
@@ -59,7 +64,7 @@ public:
     HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
 
 protected:
-    CFilterCritSec m_csFilter;
+    CCritSec m_csFilter;
     std::atomic<FILTER_STATE> m_State{State_Stopped};
     REFERENCE_TIME m_tStart = 0;
     Microsoft::WRL::ComPtr<IReferenceClock> m_pClock;

@@ -146,7 +146,7 @@ STDMETHODIMP CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type)
 {
     if (!receivePin)
         return E_POINTER;
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     if (m_pConnected)
         return VFW_E_ALREADY_CONNECTED;
     if (!m_pFilter->IsStopped())
@@ -161,7 +161,11 @@ STDMETHODIMP CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type)
         CMediaType wanted(*type);
         if (!wanted.IsPartiallySpecified()) {
             hr = AttemptConnection(receivePin, wanted);
-            return FAILED(hr) ? hr : S_OK;
+            if (FAILED(hr)) {
+                BreakConnect();
+                return hr;
+            }
+            return S_OK;
         }
     }
     hr = AgreeMediaType(receivePin, type);
@@ -209,7 +213,10 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* partial, 
         HRESULT hr = AttemptConnection(receivePin, candidate);
         if (SUCCEEDED(hr))
             return S_OK;
-        last = hr;
+        // A refused type only means "not this one"; other failures say why nothing worked.
+        if (last == VFW_E_NO_ACCEPTABLE_TYPES && hr != VFW_E_TYPE_NOT_ACCEPTED && hr != E_FAIL &&
+            hr != E_INVALIDARG)
+            last = hr;
     }
     return last;
 }
@@ -249,7 +256,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
 {
     if (!connector || !type)
         return E_POINTER;
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     if (m_pConnected)
         return VFW_E_ALREADY_CONNECTED;
     if (!m_pFilter->IsStopped())
@@ -285,7 +292,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
 
 STDMETHODIMP CBasePin::Disconnect()
 {
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     if (!m_pFilter->IsStopped())
         return VFW_E_NOT_STOPPED;
     if (!m_pConnected)
@@ -299,7 +306,7 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin** pin)
 {
     if (!pin)
         return E_POINTER;
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     *pin = m_pConnected.Get();
     if (!*pin)
         return VFW_E_NOT_CONNECTED;
@@ -311,7 +318,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type)
 {
     if (!type)
         return E_POINTER;
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     if (!m_pConnected) {
         std::memset(type, 0, sizeof(*type));
         return VFW_E_NOT_CONNECTED;
@@ -479,7 +486,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator)
     if (!allocator)
         return E_POINTER;
     *allocator = nullptr;
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     if (!m_pAllocator) {
         HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IMemAllocator, reinterpret_cast<void**>(m_pAllocator.GetAddressOf()));
@@ -495,7 +502,7 @@ STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readO
 {
     if (!allocator)
         return E_POINTER;
-    CFilterAutoLock lock(m_pFilter->FilterLock());
+    CAutoLock lock(m_pFilter->FilterLock());
     m_pAllocator = allocator;
     m_bReadOnly = readOnly != FALSE;
     return S_OK;
@@ -537,7 +544,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample)
             return copied;
         if (CheckMediaType(type) != S_OK)
             return VFW_E_INVALIDMEDIATYPE;
-        CFilterAutoLock lock(m_pFilter->FilterLock());
+        CAutoLock lock(m_pFilter->FilterLock());
         hr = SetMediaType(type);
         if (FAILED(hr))
             return hr;

@@ -8,13 +8,18 @@
 #include "com/MCClassFactory.h"
 #include "com/MCRegistration.h"
 #include "com/MCUnknown.h"
+#include "com/ZUVOMCLManager.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         MCModule::SetModuleHandle(instance);
-    else if (reason == DLL_PROCESS_DETACH)
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // At process exit (reserved not null) the sibling modules may be gone already and the
+        // loader lock is held: the component loader must leave them alone.
+        CZUVOMCLManager::OnProcessDetach(reserved != nullptr);
         MCModule::SetModuleHandle(nullptr);
+    }
     return DllEntryPoint(instance, reason, reserved);
 }
 

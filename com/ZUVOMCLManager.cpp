@@ -210,7 +210,7 @@ using ModuleTable = std::vector<std::unique_ptr<CZUVOMCLModuleEntry>>;
 
 // The loader's process-wide state, shared by every CZUVOMCLManager and guarded by one lock.
 struct LoaderState {
-    CMCCriticalSection lock;
+    CCritSec lock;
     ModuleTable modules;
     std::vector<std::wstring> searchPaths;
     bool bPlainNames = false;
@@ -314,7 +314,7 @@ bool ModuleMayUnload(HMODULE module)
 HRESULT CZUVOMCLModuleEntry::Set(const CLSID* clsid, const wchar_t* file1, const wchar_t* file2,
                                  const wchar_t* file3, const wchar_t* friendlyName)
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     Reset();
     if (!clsid || IsEqualGUID(*clsid, GUID_NULL) || !file1 || !friendlyName)
         return E_INVALIDARG;
@@ -329,7 +329,7 @@ HRESULT CZUVOMCLModuleEntry::Set(const CLSID* clsid, const wchar_t* file1, const
 
 HRESULT CZUVOMCLModuleEntry::Reset()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     m_clsid = GUID_NULL;
     m_vFileNames.clear();
     UnloadIfUnused();
@@ -338,7 +338,7 @@ HRESULT CZUVOMCLModuleEntry::Reset()
 
 HRESULT CZUVOMCLModuleEntry::UnloadIfUnused()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     if (!m_hModule)
         return S_OK;
     if (!GetProcAddress(m_hModule, "DllCanUnloadNow"))
@@ -352,7 +352,7 @@ HRESULT CZUVOMCLModuleEntry::UnloadIfUnused()
 
 const wchar_t* CZUVOMCLModuleEntry::GetFileName(int index)
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     if (index < 0 || static_cast<size_t>(index) >= m_vFileNames.size())
         return nullptr;
     return m_vFileNames[static_cast<size_t>(index)].c_str();
@@ -360,31 +360,31 @@ const wchar_t* CZUVOMCLModuleEntry::GetFileName(int index)
 
 int CZUVOMCLModuleEntry::GetFileNameCount()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     return static_cast<int>(m_vFileNames.size());
 }
 
 CLSID CZUVOMCLModuleEntry::GetClsid()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     return m_clsid;
 }
 
 const wchar_t* CZUVOMCLModuleEntry::GetFriendlyName()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     return m_wsFriendlyName.c_str();
 }
 
 HMODULE CZUVOMCLModuleEntry::GetModule()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     return m_hModule;
 }
 
 void CZUVOMCLModuleEntry::SetModule(HMODULE module)
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     m_hModule = module;
 }
 
@@ -436,7 +436,7 @@ const CZUVOMCLAliasEntry* CZUVOMCLAliasTable::Find(const GUID* id) const
 
 void CZUVOMCLAliasTable::FillBuiltIn()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     m_vEntries.clear();
     m_vEntries.reserve(sizeof(kBuiltInRows) / sizeof(kBuiltInRows[0]));
     for (const BuiltInRow& row : kBuiltInRows)
@@ -445,7 +445,7 @@ void CZUVOMCLAliasTable::FillBuiltIn()
 
 void CZUVOMCLAliasTable::Clear()
 {
-    CMCAutoLock lock(m_lock);
+    CAutoLock lock(m_lock);
     m_vEntries.clear();
 }
 
@@ -461,7 +461,7 @@ CZUVOMCLManager& CZUVOMCLManager::Instance()
 CZUVOMCLManager::CZUVOMCLManager(bool fillModuleTable)
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     if (fillModuleTable) {
         // Rows already listed (a loader made earlier in the process) are kept as they are.
         for (const BuiltInRow& row : kBuiltInRows) {
@@ -476,7 +476,7 @@ CZUVOMCLManager::CZUVOMCLManager(bool fillModuleTable)
 CZUVOMCLManager::~CZUVOMCLManager()
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     if (--state.llInstances != 0)
         return;
     if (g_processExiting.load()) {
@@ -501,7 +501,7 @@ HRESULT CZUVOMCLManager::CreateFilterById(IBaseFilter** filter, const GUID& id)
 {
     if (!filter)
         return E_POINTER;
-    CMCAutoLock lock(State().lock);
+    CAutoLock lock(State().lock);
     ReleaseOut(filter);
     if (IsEqualGUID(id, GUID_NULL))
         return E_INVALIDARG;
@@ -545,7 +545,7 @@ HRESULT CZUVOMCLManager::CreateFilterByClsid(IBaseFilter** filter, const CLSID& 
     if (!filter)
         return E_POINTER;
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     ReleaseOut(filter);
 
     unsigned index = 0;
@@ -577,7 +577,7 @@ HRESULT CZUVOMCLManager::CreateFilterByClsid(IBaseFilter** filter, const CLSID& 
 const wchar_t* CZUVOMCLManager::GetModuleFriendlyName(const CLSID& clsid)
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     unsigned index = 0;
     if (FAILED(FindModule(clsid, &index)))
         return nullptr;
@@ -599,7 +599,7 @@ HRESULT CZUVOMCLManager::AddModule(const CLSID* clsid, const wchar_t* file1, con
                                    const wchar_t* file3, const wchar_t* friendlyName)
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     auto entry = std::make_unique<CZUVOMCLModuleEntry>();
     HRESULT hr = entry->Set(clsid, file1, file2, file3, friendlyName);
     if (FAILED(hr))
@@ -613,7 +613,7 @@ HRESULT CZUVOMCLManager::AddModule(const CLSID* clsid, const wchar_t* file1, con
 HRESULT CZUVOMCLManager::FindModule(const CLSID& clsid, unsigned* index)
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     for (size_t i = 0; i < state.modules.size(); ++i) {
         if (IsEqualGUID(state.modules[i]->GetClsid(), clsid)) {
             if (index)
@@ -629,7 +629,7 @@ HRESULT CZUVOMCLManager::AddSearchPath(const wchar_t* path)
     if (!path)
         return E_POINTER;
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     if (!IsDirectory(path))
         return E_INVALIDARG;
     // Kept as a full path: a relative one would follow the current folder of the moment.
@@ -653,7 +653,7 @@ HRESULT CZUVOMCLManager::GetSearchPath(long index, BSTR* path)
         return E_POINTER;
     *path = nullptr;
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     if (index < 0 || static_cast<size_t>(index) >= state.searchPaths.size())
         return E_INVALIDARG;
     const std::wstring& folder = state.searchPaths[static_cast<size_t>(index)];
@@ -666,7 +666,7 @@ HRESULT CZUVOMCLManager::GetSearchPathCount(long* count)
     if (!count)
         return E_POINTER;
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     *count = static_cast<long>(state.searchPaths.size());
     return S_OK;
 }
@@ -674,7 +674,7 @@ HRESULT CZUVOMCLManager::GetSearchPathCount(long* count)
 HRESULT CZUVOMCLManager::ClearSearchPaths()
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     state.searchPaths.clear();
     UnloadUnusedModules();
     return S_OK;
@@ -683,7 +683,7 @@ HRESULT CZUVOMCLManager::ClearSearchPaths()
 HRESULT CZUVOMCLManager::RestoreDefaultSearchPaths()
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     state.searchPaths.clear();
     UnloadUnusedModules();
     return SetDefaultSearchPaths();
@@ -692,7 +692,7 @@ HRESULT CZUVOMCLManager::RestoreDefaultSearchPaths()
 HRESULT CZUVOMCLManager::SetDefaultSearchPaths()
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     state.searchPaths.clear();
 
     if (!ModuleDirectory().empty())
@@ -717,7 +717,7 @@ HRESULT CZUVOMCLManager::SetDefaultSearchPaths()
 HRESULT CZUVOMCLManager::UnloadUnusedModules()
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     for (auto& entry : state.modules)
         entry->UnloadIfUnused();
     return S_OK;
@@ -726,7 +726,7 @@ HRESULT CZUVOMCLManager::UnloadUnusedModules()
 HRESULT CZUVOMCLManager::ReleaseModules()
 {
     LoaderState& state = State();
-    CMCAutoLock lock(state.lock);
+    CAutoLock lock(state.lock);
     state.bPlainNames = false;
     UnloadUnusedModules();
     for (size_t i = state.modules.size(); i-- > 0;) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "com/MCConnectionPoint.h"
+#include "baseclasses/CritSec.h"
 
 // One row of the module table: the filter's CLSID, the module files that implement it (tried in
 // order), a friendly name and the module handle while the loader holds the module.
@@ -43,7 +43,7 @@ public:
     void SetModule(HMODULE module);
 
 private:
-    CMCCriticalSection m_lock;
+    CCritSec m_lock;
     CLSID m_clsid = GUID_NULL;
     std::vector<std::wstring> m_vFileNames;
     std::wstring m_wsFriendlyName;
@@ -85,7 +85,7 @@ public:
     const CZUVOMCLAliasEntry& GetEntry(int index) const { return m_vEntries[static_cast<size_t>(index)]; }
 
 private:
-    CMCCriticalSection m_lock;
+    CCritSec m_lock;
     std::vector<CZUVOMCLAliasEntry> m_vEntries;
 };
 
