@@ -3,8 +3,11 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <vector>
 
 #include "baseclasses/Unknown.h"
+#include "com/MCMetaInfo.h"
+#include "com/MDCXMLDoc.h"
 
 // {8EA9074F-8E33-424C-90D0-F61668CB416F}
 const CLSID CLSID_CMDCComObjInfo = {0x8ea9074f, 0x8e33, 0x424c, {0x90, 0xd0, 0xf6, 0x16, 0x68, 0xcb, 0x41, 0x6f}};
@@ -20,7 +23,36 @@ bool SameClsid(const CLSID* entryClsid, const CLSID& key)
 {
     return entryClsid && std::memcmp(entryClsid, &key, sizeof(CLSID)) == 0;
 }
+
+// The module's packed description, when it carries one that is sound and describes COM classes.
+HRESULT LoadOwnComponentDescription(std::unique_ptr<CMDCComComponentXMLDoc>& out)
+{
+    CMCMetaInfoResource resource;
+    HRESULT hr = resource.LoadOwnMetaInfoResource();
+    if (FAILED(hr))
+        return hr;
+    CMCMetaInfoReader reader(&CMDCComComponentXMLDoc::EnsureClassesRegistered);
+    CAlignedByteBuffer scratch;
+    CPSDOM* loaded = nullptr;
+    hr = reader.UnpackMetaInfoBlob(&loaded, scratch, resource.GetBlob());
+    std::unique_ptr<CPSDOM> document(loaded);
+    if (FAILED(hr))
+        return hr;
+    // A filter-module description, or any other class, is not a description of COM classes.
+    auto* component = dynamic_cast<CMDCComComponentXMLDoc*>(document.get());
+    if (!component)
+        return E_FAIL;
+    document.release();
+    out.reset(component);
+    return S_OK;
+}
 }  // namespace
+
+struct CMCModuleRegistry::DescriptionTable {
+    std::unique_ptr<CMDCComComponentXMLDoc> document;
+    std::vector<CMCObjectEntry> entries;
+    std::vector<std::unique_ptr<GUID>> guidCopies;
+};
 
 CMCModuleRegistry& CMCModuleRegistry::Instance()
 {
@@ -31,6 +63,8 @@ CMCModuleRegistry& CMCModuleRegistry::Instance()
 CMCModuleRegistry::CMCModuleRegistry()
 {
     m_info.cbSize = sizeof(CMCModuleInfo);
+    // A packed description is read by class name: its classes are known before the first Init.
+    CMDCComComponentXMLDoc::EnsureClassesRegistered();
 }
 
 CMCModuleRegistry::~CMCModuleRegistry()
@@ -40,10 +74,15 @@ CMCModuleRegistry::~CMCModuleRegistry()
 
 void CMCModuleRegistry::ReleaseDocument()
 {
-    // The description-document path keeps an owned entry array; the built-in path keeps none.
-    delete[] m_pDocumentEntries;
-    m_pDocumentEntries = nullptr;
-    m_pDocument = nullptr;
+    if (!m_pDescription)
+        return;
+    // The table's texts point into the document and its CLSIDs into the copies: a table built
+    // from them goes with them, and the next Init builds it again.
+    if (m_pEntries == m_info.pRuntimeTable && m_info.pRuntimeTable && m_info.nRuntimeCapacity > 0)
+        std::memset(m_info.pRuntimeTable, 0, sizeof(CMCObjectEntry) * m_info.nRuntimeCapacity);
+    m_pEntries = nullptr;
+    m_nEntries = 0;
+    m_pDescription.reset();
 }
 
 HRESULT CMCModuleRegistry::Init(const CMCModuleInfo* info)
@@ -55,8 +94,69 @@ HRESULT CMCModuleRegistry::Init(const CMCModuleInfo* info)
     if (m_pEntries)
         return S_OK;
     m_info = *info;
-    // This module carries no packed component description: the table comes from the built-in entries.
-    return BuildFromBuiltInEntries();
+
+    std::unique_ptr<CMDCComComponentXMLDoc> document;
+    if (FAILED(LoadOwnComponentDescription(document)))
+        return BuildFromBuiltInEntries();
+    return BuildFromDescription(std::move(document));
+}
+
+HRESULT CMCModuleRegistry::BuildFromDescription(std::unique_ptr<CMDCComComponentXMLDoc> document)
+{
+    long count = 0;
+    HRESULT hr = document->GetObjectCount(&count);
+    // Nothing described: the table stays empty, and the next Init tries again.
+    if (FAILED(hr) || count <= 0)
+        return hr;
+
+    try {
+        auto table = std::make_unique<DescriptionTable>();
+        table->entries.assign(static_cast<size_t>(count), CMCObjectEntry{});
+        for (long i = 0; i < count; ++i) {
+            // Items of other classes leave their entry empty.
+            auto* object = dynamic_cast<CMDCComObjectXMLDoc*>(document->GetObject(i));
+            if (!object)
+                continue;
+            if (FAILED(FillEntry(table->entries[static_cast<size_t>(i)], *object, *table)))
+                return BuildFromBuiltInEntries();
+        }
+        hr = CopyEntries(table->entries.data(), static_cast<int>(count));
+        if (FAILED(hr))
+            return hr;
+        table->document = std::move(document);
+        m_pDescription = std::move(table);
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return BuildFromBuiltInEntries();
+    }
+}
+
+HRESULT CMCModuleRegistry::FillEntry(CMCObjectEntry& entry, const CMDCComObjectXMLDoc& object,
+                                     DescriptionTable& table) const
+{
+    // The object ID names the built-in entry whose creator makes the class.
+    if (!m_info.pBuiltInEntries)
+        return E_POINTER;
+    MCCreatorFunction creator = nullptr;
+    for (int i = 0; i < m_info.nBuiltInEntries; ++i) {
+        if (SameClsid(m_info.pBuiltInEntries[i].pClsid, object.m_guidObjectID)) {
+            creator = m_info.pBuiltInEntries[i].pfnCreate;
+            break;
+        }
+    }
+    if (!creator)
+        return E_INVALIDARG;
+
+    table.guidCopies.push_back(std::make_unique<GUID>(object.m_guidClassID));
+    entry.pClsid = table.guidCopies.back().get();
+    table.guidCopies.push_back(std::make_unique<GUID>(object.m_guidLibID));
+    entry.pLibId = table.guidCopies.back().get();
+    entry.pfnCreate = creator;
+    entry.pwszFriendlyName = object.m_wsFriendlyName.c_str();
+    entry.pwszVerIndProgID = object.m_wsVerIndProgID.c_str();
+    entry.pwszProgID = object.m_wsProgID.c_str();
+    entry.pwszAdditionalInformation = object.m_wsAdditionalInformations.c_str();
+    return S_OK;
 }
 
 HRESULT CMCModuleRegistry::BuildFromBuiltInEntries()
@@ -100,7 +200,7 @@ const CMCObjectEntry* CMCModuleRegistry::GetEntries(const CMCModuleInfo* info)
 
 const CMCObjectEntry* CMCModuleRegistry::FindEntry(const CLSID& clsid) const
 {
-    if (m_pDocument)
+    if (m_pDescription)
         return nullptr;
     for (int i = 0; i < m_nEntries && m_pEntries; ++i) {
         if (SameClsid(m_pEntries[i].pClsid, clsid))
@@ -109,9 +209,20 @@ const CMCObjectEntry* CMCModuleRegistry::FindEntry(const CLSID& clsid) const
     return nullptr;
 }
 
-CMDCComObjectXMLDoc* CMCModuleRegistry::FindDescription(const GUID&) const
+CMDCComObjectXMLDoc* CMCModuleRegistry::FindDescription(const GUID& objectId) const
 {
     // Descriptions exist only when the table came from a packed description document.
+    if (!m_pDescription || !m_pDescription->document)
+        return nullptr;
+    CMDCComComponentXMLDoc& document = *m_pDescription->document;
+    long count = 0;
+    if (FAILED(document.GetObjectCount(&count)))
+        return nullptr;
+    for (long i = 0; i < count; ++i) {
+        auto* object = dynamic_cast<CMDCComObjectXMLDoc*>(document.GetObject(i));
+        if (object && IsEqualGUID(object->m_guidObjectID, objectId))
+            return object;
+    }
     return nullptr;
 }
 
@@ -122,6 +233,8 @@ const wchar_t* CMCModuleRegistry::GetFriendlyName(const CMCModuleInfo* info, con
         return nullptr;
     if (const CMCObjectEntry* entry = FindEntry(*clsid))
         return entry->pwszFriendlyName;
+    if (const CMDCComObjectXMLDoc* object = FindDescription(*clsid))
+        return object->m_wsFriendlyName.c_str();
     return nullptr;
 }
 
@@ -130,6 +243,8 @@ CLSID CMCModuleRegistry::GetClassId(const CMCModuleInfo* info, const GUID& objec
     Init(info);
     if (const CMCObjectEntry* entry = FindEntry(objectId))
         return *entry->pClsid;
+    if (const CMDCComObjectXMLDoc* object = FindDescription(objectId))
+        return object->m_guidClassID;
     return GUID_NULL;
 }
 

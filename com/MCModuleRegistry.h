@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <memory>
+
 class CMCUnknown;
 class CMDCComComponentXMLDoc;
 class CMDCComObjectXMLDoc;
@@ -61,16 +63,24 @@ public:
 
     const CMCModuleInfo& Info() const { return m_info; }
 
+    // True while the table comes from the module's packed description document.
+    bool HoldsDescription() const { return m_pDescription != nullptr; }
+
 private:
+    // The description document and the entries built from it: their texts point into the
+    // document, their CLSID and LIBID copies are owned here.
+    struct DescriptionTable;
+
     HRESULT BuildFromBuiltInEntries();
+    HRESULT BuildFromDescription(std::unique_ptr<CMDCComComponentXMLDoc> document);
+    HRESULT FillEntry(CMCObjectEntry& entry, const CMDCComObjectXMLDoc& object, DescriptionTable& table) const;
     HRESULT CopyEntries(const CMCObjectEntry* source, int count);
     void ReleaseDocument();
 
     const CMCObjectEntry* m_pEntries = nullptr;
     int m_nEntries = 0;
     CMCModuleInfo m_info{};
-    CMDCComComponentXMLDoc* m_pDocument = nullptr;
-    CMCObjectEntry* m_pDocumentEntries = nullptr;
+    std::unique_ptr<DescriptionTable> m_pDescription;
 };
 
 // The object count of the module, stored once by InitObjectCount during static initialisation.

@@ -1,9 +1,114 @@
-// The description reporter: its object comes with the component description documents.
-#include "com/MCModuleRegistry.h"
+#include "com/MDCComObjInfo.h"
 
-CMCUnknown* CreateCMDCComObjInfo(IUnknown*, HRESULT* result)
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/TextHelpers.h"
+#include "com/MCModuleRegistry.h"
+#include "com/MDCDescriptionText.h"
+#include "com/MDCXMLDoc.h"
+
+CMCUnknown* CreateCMDCComObjInfo(IUnknown* outer, HRESULT* result)
 {
-    if (result)
-        *result = E_NOTIMPL;
-    return nullptr;
+    return CMDCComObjInfo::Create(outer, result);
+}
+
+CMDCComObjInfo::CMDCComObjInfo() : CMCUnknown("CMDCComObjInfo", nullptr, false) {}
+
+CMCUnknown* CMDCComObjInfo::Create(IUnknown*, HRESULT* result)
+{
+    CMDCComObjInfo* reporter = new (std::nothrow) CMDCComObjInfo();
+    if (!reporter && result)
+        *result = E_OUTOFMEMORY;
+    return reporter;
+}
+
+HRESULT STDMETHODCALLTYPE CMDCComObjInfo::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IZUVOMCLInfo))
+        return GetInterface(static_cast<IZUVOMCLInfo*>(this), ppv);
+    return CMCUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CMDCComObjInfo::FillComponentDoc(CMDCComComponentXMLDoc* doc)
+{
+    if (!doc)
+        return E_POINTER;
+    const CMCModuleInfo& info = CMCModuleRegistry::Instance().Info();
+
+    doc->RemoveAllModuleDescriptions();
+    doc->RemoveAllObjects();
+    doc->m_guidTypeLibID = GUID_NULL;
+    doc->m_guidID = GUID_NULL;
+    doc->m_guidModuleID = GUID_NULL;
+    doc->m_guidInterface = GUID_NULL;
+
+    HRESULT hr = GetModuleFilePath(doc->m_wsModuleName, kCaseLower, false);
+    if (FAILED(hr))
+        return hr;
+    if (info.pModuleId)
+        doc->m_guidModuleID = *info.pModuleId;
+
+    for (int i = 0; info.pBuiltInEntries && i < info.nBuiltInEntries; ++i) {
+        const CMCObjectEntry& entry = info.pBuiltInEntries[i];
+        std::unique_ptr<CMDCComObjectXMLDoc> object(new (std::nothrow) CMDCComObjectXMLDoc());
+        if (!object)
+            continue;
+        if (entry.pwszFriendlyName)
+            object->m_wsFriendlyName = entry.pwszFriendlyName;
+        if (entry.pwszProgID)
+            object->m_wsProgID = entry.pwszProgID;
+        if (entry.pwszVerIndProgID)
+            object->m_wsVerIndProgID = entry.pwszVerIndProgID;
+        if (entry.pwszAdditionalInformation)
+            object->m_wsAdditionalInformations = entry.pwszAdditionalInformation;
+        if (entry.pClsid) {
+            object->m_guidClassID = *entry.pClsid;
+            object->m_guidObjectID = *entry.pClsid;
+        }
+        if (entry.pLibId)
+            object->m_guidLibID = *entry.pLibId;
+        hr = doc->AddObject(object.release());
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CMDCComObjInfo::GetDescription(BSTR* xml, LPCWSTR className)
+{
+    CAutoLock hold(m_csLock);
+    if (!xml || !className)
+        return E_POINTER;
+    *xml = nullptr;
+    if (!IsRequestedClassName(className, kComComponentDocClassName))
+        return E_INVALIDARG;
+    try {
+        std::unique_ptr<CMDCComComponentXMLDoc> doc(new (std::nothrow) CMDCComComponentXMLDoc());
+        if (!doc)
+            return E_OUTOFMEMORY;
+        HRESULT hr = FillComponentDoc(doc.get());
+        if (FAILED(hr))
+            return hr;
+        return DescriptionDocumentToBstr(doc.get(), xml);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP CMDCComObjInfo::SaveDescriptionToFile(LPCWSTR className, LPCWSTR path)
+{
+    CAutoLock hold(m_csLock);
+    if (!className || !path)
+        return E_POINTER;
+    if (!IsRequestedClassName(className, kComComponentDocClassName))
+        return E_INVALIDARG;
+    try {
+        return SaveReporterDescriptionToFile(this, className, path);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }

@@ -1,0 +1,83 @@
+#include "com/MDCDescriptionText.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/PSDOMXML.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+struct BstrFree {
+    void operator()(BSTR text) const { SysFreeString(text); }
+};
+
+}  // namespace
+
+bool IsRequestedClassName(LPCWSTR className, const char* expected)
+{
+    if (!className || !expected)
+        return false;
+    size_t i = 0;
+    for (; expected[i]; ++i) {
+        if (className[i] != static_cast<wchar_t>(static_cast<unsigned char>(expected[i])))
+            return false;
+    }
+    return className[i] == L'\0';
+}
+
+HRESULT DescriptionDocumentToBstr(const CPSDOM* document, BSTR* xml)
+{
+    if (!document || !xml)
+        return E_POINTER;
+    *xml = nullptr;
+    std::string text;
+    HRESULT hr = SaveObjectToXmlText(text, document);
+    if (FAILED(hr))
+        return hr;
+    // Document text is UTF-8; the BSTR carries the same characters in UTF-16.
+    const int length = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    if (units <= 0)
+        return E_FAIL;
+    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+    if (!result)
+        return E_OUTOFMEMORY;
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result, units);
+    *xml = result;
+    return S_OK;
+}
+
+HRESULT SaveReporterDescriptionToFile(IZUVOMCLInfo* reporter, LPCWSTR className, LPCWSTR path)
+{
+    if (!reporter || !className || !path)
+        return E_POINTER;
+    BSTR raw = nullptr;
+    HRESULT hr = reporter->GetDescription(&raw, className);
+    std::unique_ptr<OLECHAR, BstrFree> xml(raw);
+    if (FAILED(hr))
+        return hr;
+
+    std::string text;
+    const int units = static_cast<int>(SysStringLen(xml.get()));
+    if (units > 0) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, xml.get(), units, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 0)
+            return E_FAIL;
+        text.resize(static_cast<size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, xml.get(), units, &text[0], bytes, nullptr, nullptr);
+    }
+    xml.reset();
+
+    std::unique_ptr<FILE, FileCloser> file(_wfopen(path, L"wb"));
+    if (!file)
+        return E_FAIL;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    // Closing flushes: a failed flush is a short write too.
+    const bool closed = std::fclose(file.release()) == 0;
+    return written && closed ? S_OK : E_FAIL;
+}
