@@ -1,5 +1,6 @@
 #include "base/PSDOMXML.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,7 +16,7 @@ constexpr size_t kIndexedChildCount = 32;
 // The shortest text handed to the parser; shorter texts are refused as empty documents.
 constexpr size_t kMinimumDocumentLength = 4;
 
-// The smallest document file, and the largest that a signed 32-bit count can hold.
+// The smallest document file.
 constexpr LONG kMinimumFileSize = 10;
 
 bool StartsWith(const char* text, size_t length, size_t at, const char* prefix)
@@ -342,9 +343,11 @@ HRESULT LoadObjectFromStream(CTQBFile* file, CPSDOM** out)
     if (!file || !out)
         return E_POINTER;
     *out = nullptr;
-    const LONG size = static_cast<LONG>(file->GetSize32());
-    if (size < kMinimumFileSize)
+    // The whole size, so that a file of 4 GiB or more is not taken for its low 32 bits.
+    const LONGLONG fullSize = file->GetSize64();
+    if (fullSize < kMinimumFileSize || fullSize > LONG_MAX)
         return E_FAIL;  // also a failed size query (-1) and files of 2 GiB or more
+    const LONG size = static_cast<LONG>(fullSize);
     std::unique_ptr<char[]> data(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
     if (!data)
         return E_OUTOFMEMORY;

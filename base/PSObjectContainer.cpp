@@ -1,7 +1,5 @@
 #include "base/PSObjectContainer.h"
 
-#include <mutex>
-
 namespace {
 
 const char kTypeNameKey[] = "AATypeName";
@@ -10,19 +8,15 @@ const char kPlaceholderKey[] = "AB";
 
 }  // namespace
 
-// The descriptor of the object entry (and of the placeholder): it holds nothing and acts on its
-// owner container by entry name.
-class CTQBPSObjectContainer::ObjectEntry final : public CPSBaseProperty {
-public:
-    HRESULT Write(const CPSDOM* owner, const std::string& name, CPSDOMWriter* writer) const override
-    {
-        return static_cast<const CTQBPSObjectContainer*>(owner)->WriteEntry(name, writer);
-    }
-    HRESULT Read(CPSDOM* owner, const std::string& name, CPSDOMReader* reader) const override
-    {
-        return static_cast<CTQBPSObjectContainer*>(owner)->ReadEntry(name, reader);
-    }
-};
+HRESULT CTQBPSObjectContainerProperty::Write(const CPSDOM* owner, const std::string& name, CPSDOMWriter* writer) const
+{
+    return static_cast<const CTQBPSObjectContainer*>(owner)->WriteEntry(name, writer);
+}
+
+HRESULT CTQBPSObjectContainerProperty::Read(CPSDOM* owner, const std::string& name, CPSDOMReader* reader) const
+{
+    return static_cast<CTQBPSObjectContainer*>(owner)->ReadEntry(name, reader);
+}
 
 CPSDOM* CTQBPSObjectContainer::CreateInstance()
 {
@@ -31,8 +25,10 @@ CPSDOM* CTQBPSObjectContainer::CreateInstance()
 
 void CTQBPSObjectContainer::EnsureClassRegistered()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { CTQBPSObjectContainer registering; });
+    // Constructing one container registers the class; the static makes it once per process,
+    // also when threads arrive together.
+    static const bool registered = (CTQBPSObjectContainer(), true);
+    (void)registered;
 }
 
 CTQBPSObjectContainer::CTQBPSObjectContainer()
@@ -40,7 +36,7 @@ CTQBPSObjectContainer::CTQBPSObjectContainer()
     static const bool registered = (RegisterClassCreator("CTQBPSObjectContainer", &CreateInstance), true);
     (void)registered;
     m_map.AddProperty<CTQBPSObjectContainer>(kTypeNameKey, &CTQBPSObjectContainer::m_sTypeName);
-    m_map.SetDescriptor(kPlaceholderKey, std::make_unique<ObjectEntry>());
+    m_map.SetDescriptor(kPlaceholderKey, std::make_unique<CTQBPSObjectContainerProperty>());
 }
 
 CTQBPSObjectContainer::CTQBPSObjectContainer(const CTQBPSObjectContainer& other) : CTQBPSObjectContainer()
@@ -82,7 +78,7 @@ void CTQBPSObjectContainer::Hold(std::unique_ptr<CPSDOM> object, const std::stri
     m_sTypeName = className;
     m_pObject = std::move(object);
     m_map.Remove(kPlaceholderKey);
-    m_map.SetDescriptor(m_sTypeName, std::make_unique<ObjectEntry>());
+    m_map.SetDescriptor(m_sTypeName, std::make_unique<CTQBPSObjectContainerProperty>());
 }
 
 HRESULT CTQBPSObjectContainer::SetObject(const CPSDOM* object)
@@ -104,8 +100,10 @@ HRESULT CTQBPSObjectContainer::SetObject(const CPSDOM* object)
 
 HRESULT CTQBPSObjectContainer::WriteEntry(const std::string& name, CPSDOMWriter* writer) const
 {
-    if (name == kPlaceholderKey || !m_pObject)
-        return name == kPlaceholderKey ? S_OK : S_FALSE;
+    if (name == kPlaceholderKey)
+        return S_OK;  // the placeholder writes nothing
+    if (!m_pObject)
+        return S_FALSE;
     return WriteObject(m_pObject.get(), name, writer);
 }
 
@@ -115,7 +113,7 @@ HRESULT CTQBPSObjectContainer::ReadEntry(const std::string& name, CPSDOMReader* 
         // The type name was just read from the document: it sorts after "AB", so the entry
         // added here is visited next in the same walk.
         if (!m_bEntryAdded && IsUsableTypeName(m_sTypeName))
-            m_map.AddDescriptorIfAbsent(m_sTypeName, std::make_unique<ObjectEntry>());
+            m_map.AddDescriptorIfAbsent(m_sTypeName, std::make_unique<CTQBPSObjectContainerProperty>());
         m_bEntryAdded = true;
         return S_OK;
     }

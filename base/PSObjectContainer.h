@@ -6,6 +6,14 @@
 
 #include "base/PSPropertyMap.h"
 
+// The descriptor of the held object's entry of a container's map (and of its placeholder "AB"):
+// it holds nothing and acts on its owner container by entry name.
+class CTQBPSObjectContainerProperty final : public CPSBaseProperty {
+public:
+    HRESULT Write(const CPSDOM* owner, const std::string& name, CPSDOMWriter* writer) const override;
+    HRESULT Read(CPSDOM* owner, const std::string& name, CPSDOMReader* reader) const override;
+};
+
 class CTQBPSObjectContainer : public CPSDOM {
 public:
     CTQBPSObjectContainer();
@@ -32,7 +40,7 @@ public:
     const std::string& GetTypeName() const { return m_sTypeName; }
 
 private:
-    class ObjectEntry;
+    friend class CTQBPSObjectContainerProperty;
     void Hold(std::unique_ptr<CPSDOM> object, const std::string& className);
     HRESULT WriteEntry(const std::string& name, CPSDOMWriter* writer) const;
     HRESULT ReadEntry(const std::string& name, CPSDOMReader* reader);

@@ -49,24 +49,20 @@ bool ParseVectorEntryName(const std::string& entryName, long& index, std::string
     return true;
 }
 
-// The descriptor of one item entry (and of the placeholder): it holds nothing and acts on its
-// owner vector by entry name.
-class CPSPropertiesVectorImpl::ItemEntry final : public CPSBaseProperty {
-public:
-    HRESULT Write(const CPSDOM* owner, const std::string& name, CPSDOMWriter* writer) const override
-    {
-        return static_cast<const CPSPropertiesVectorImpl*>(owner)->WriteItem(name, writer);
+HRESULT CPSPropertyImplVector::Write(const CPSDOM* owner, const std::string& name, CPSDOMWriter* writer) const
+{
+    return static_cast<const CPSPropertiesVectorImpl*>(owner)->WriteItem(name, writer);
+}
+
+HRESULT CPSPropertyImplVector::Read(CPSDOM* owner, const std::string& name, CPSDOMReader* reader) const
+{
+    auto* vector = static_cast<CPSPropertiesVectorImpl*>(owner);
+    if (name == kPlaceholderKey) {
+        vector->CreateItemEntries();
+        return S_OK;
     }
-    HRESULT Read(CPSDOM* owner, const std::string& name, CPSDOMReader* reader) const override
-    {
-        auto* vector = static_cast<CPSPropertiesVectorImpl*>(owner);
-        if (name == kPlaceholderKey) {
-            vector->CreateItemEntries();
-            return S_OK;
-        }
-        return vector->ReadItem(name, reader);
-    }
-};
+    return vector->ReadItem(name, reader);
+}
 
 CPSDOM* CPSPropertiesVectorImpl::CreateInstance()
 {
@@ -80,7 +76,7 @@ CPSPropertiesVectorImpl::CPSPropertiesVectorImpl()
     m_map.AddProperty<CPSPropertiesVectorImpl>("m_lChoice", &CPSPropertiesVectorImpl::m_lChoice);
     m_map.AddProperty<CPSPropertiesVectorImpl>("m_lDefChoice", &CPSPropertiesVectorImpl::m_lDefChoice);
     m_map.AddProperty<CPSPropertiesVectorImpl>("m_vsItemsName", &CPSPropertiesVectorImpl::m_vsItemsName);
-    m_map.SetDescriptor(kPlaceholderKey, std::make_unique<ItemEntry>());
+    m_map.SetDescriptor(kPlaceholderKey, std::make_unique<CPSPropertyImplVector>());
 }
 
 CPSPropertiesVectorImpl::CPSPropertiesVectorImpl(const CPSPropertiesVectorImpl& other) : CPSPropertiesVectorImpl()
@@ -161,7 +157,7 @@ HRESULT CPSPropertiesVectorImpl::RenumberItems() const
             m_heldEntryNames.erase(record.entryName);
             record.entryName = newName;
             record.position = static_cast<long>(i);
-            m_map.SetDescriptor(newName, std::make_unique<ItemEntry>());
+            m_map.SetDescriptor(newName, std::make_unique<CPSPropertyImplVector>());
             m_heldEntryNames.insert(newName);
         }
         m_bRenumberPending = false;
@@ -196,7 +192,7 @@ void CPSPropertiesVectorImpl::CreateItemEntries()
             lastRegistered = IsClassRegistered(className);
             lastClass = className;
         }
-        if (lastRegistered && m_map.AddDescriptorIfAbsent(name, std::make_unique<ItemEntry>()))
+        if (lastRegistered && m_map.AddDescriptorIfAbsent(name, std::make_unique<CPSPropertyImplVector>()))
             ++added;
     }
 }
@@ -313,7 +309,7 @@ HRESULT CPSPropertiesVectorImpl::AddItem(CPSDOM* object)
     try {
         m_items.reserve(m_items.size() + 1);
         m_vsItemsName.AddItem(name);
-        m_map.SetDescriptor(name, std::make_unique<ItemEntry>());
+        m_map.SetDescriptor(name, std::make_unique<CPSPropertyImplVector>());
         m_heldEntryNames.insert(name);
         m_heldObjects.insert(object);
     } catch (const std::bad_alloc&) {

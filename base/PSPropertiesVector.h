@@ -12,6 +12,16 @@
 #include "base/PSStaticList.h"
 #include "base/PSValueString.h"
 
+class CPSPropertiesVectorImpl;
+
+// The descriptor of one item entry of a vector's map (and of its placeholder "st"): it holds
+// nothing and acts on its owner vector by entry name.
+class CPSPropertyImplVector final : public CPSBaseProperty {
+public:
+    HRESULT Write(const CPSDOM* owner, const std::string& name, CPSDOMWriter* writer) const override;
+    HRESULT Read(CPSDOM* owner, const std::string& name, CPSDOMReader* reader) const override;
+};
+
 class CPSPropertiesVector : public CPSStaticListBase {
 public:
     // Appends and takes the object; on failure it stays the caller's.
@@ -69,7 +79,7 @@ public:
     mutable CPSVectorOfStrings m_vsItemsName;
 
 private:
-    class ItemEntry;
+    friend class CPSPropertyImplVector;
     struct ItemRecord {
         std::unique_ptr<CPSDOM> object;
         long position = 0;

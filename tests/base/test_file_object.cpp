@@ -130,6 +130,10 @@ TEST(FileObject, SeeksReturnTheNewPositionForEveryMethod)
     EXPECT_EQ(kBytes[20], byte);
     // A 64-bit offset beyond 4 GiB is kept whole.
     EXPECT_EQ(0x100000010LL, file.Seek64(0x10, 1, FILE_BEGIN));
+    // A position without 32-bit form is refused by Seek32, which leaves the file where it was.
+    EXPECT_EQ(0x7FFFFFFF, file.Seek32(0x7FFFFFFF, FILE_BEGIN));
+    EXPECT_EQ(static_cast<LONG>(E_FAIL), file.Seek32(10, FILE_CURRENT));
+    EXPECT_EQ(0x7FFFFFFFLL, file.Seek64(0, 0, FILE_CURRENT));
 }
 
 TEST(FileObject, NullBuffersAndClosedFilesGiveTheFailureValues)

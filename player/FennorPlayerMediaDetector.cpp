@@ -1,0 +1,1044 @@
+#include "player/FennorPlayerMediaDetector.h"
+
+#include <uuids.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "base/TextHelpers.h"
+#include "com/SiblingInterfaces.h"
+#include "dshow/ZUVODSBCFilterHelpers.h"
+#include "dshow/ZUVODSBCFilterList.h"
+#include "dshow/ZUVODSBCGuids.h"
+#include "dshow/ZUVODSBCPinHelpers.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// {1B544C20-FD0B-11CE-8C63-00AA0044B51E}
+constexpr CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
+// {4EB31670-9FC6-11CF-AF6E-00AA00B67A42}
+constexpr CLSID kDVSplitter = {0x4eb31670, 0x9fc6, 0x11cf, {0xaf, 0x6e, 0x00, 0xaa, 0x00, 0xb6, 0x7a, 0x42}};
+// {C9361F5A-3282-4944-9899-6D99CDC5370B}
+constexpr CLSID kOggSplitterWithDecoder = {0xc9361f5a, 0x3282, 0x4944, {0x98, 0x99, 0x6d, 0x99, 0xcd, 0xc5, 0x37, 0x0b}};
+// The Vorbis decoder. {00000036-EEF4-493D-97C5-0D0E484C565D}
+constexpr GUID kVorbisDecoderId = {0x00000036, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
+// The test renderer. {0000001B-EEF4-493D-97C5-0D0E484C565D}
+constexpr GUID kTestRendererId = {0x0000001b, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
+
+constexpr int kTestRendererCount = 50;
+constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007A);
+
+// Whether a file can be opened for reading.
+bool CanOpenForReading(const std::wstring& path)
+{
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return false;
+    fclose(file);
+    return true;
+}
+
+std::wstring TestRendererName(int number)
+{
+    wchar_t name[16] = {};
+    swprintf(name, 16, L"TRND%08d", number);
+    return name;
+}
+
+HRESULT GetClsid(IBaseFilter* filter, CLSID* clsid)
+{
+    *clsid = GUID_NULL;
+    return filter ? filter->GetClassID(clsid) : E_POINTER;
+}
+
+// The pin's duration in 100-ns units through its own IMediaSeeking; S_FALSE when it has none.
+HRESULT GetSeekingDuration(IUnknown* object, LONGLONG* duration)
+{
+    ComPtr<IMediaSeeking> seeking;
+    if (FAILED(object->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.GetAddressOf()))))
+        return S_FALSE;
+    return seeking->GetDuration(duration);
+}
+
+bool PinIsConnected(IPin* pin)
+{
+    ComPtr<IPin> peer;
+    return pin->ConnectedTo(&peer) == S_OK;
+}
+
+}  // namespace
+
+CFennorPlayerMediaDetector::CFennorPlayerMediaDetector(IUnknown* outer)
+    : CUnknown(L"CFennorPlayerMediaDetector", outer), m_vAudioMajorTypes{MEDIATYPE_Audio, MEDIATYPE_SecondAudio}
+{
+}
+
+CFennorPlayerMediaDetector::~CFennorPlayerMediaDetector()
+{
+    ResetResults();
+    ReleaseFilters();
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IPlayerMediaAnalyzer))
+        return GetInterface(static_cast<IPlayerMediaAnalyzer*>(this), ppv);
+    if (IsEqualIID(riid, IID_IPlayerDVDInfo))
+        return GetInterface(static_cast<IPlayerDVDInfo*>(this), ppv);
+    if (IsEqualIID(riid, IID_IFennorSourceMediaInfo))
+        return GetInterface(static_cast<IFennorSourceMediaInfo*>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CreatePlayerMediaDetector(IPlayerMediaAnalyzer** analyzer, IUnknown* outer)
+{
+    if (!analyzer)
+        return E_POINTER;
+    if (*analyzer) {
+        (*analyzer)->Release();
+        *analyzer = nullptr;
+    }
+    // An aggregated object could only be handed out through its non-delegating IUnknown, which
+    // this out-parameter cannot carry: the reference dropped below would destroy the object
+    // under the caller.
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    auto* detector = new (std::nothrow) CFennorPlayerMediaDetector(outer);
+    if (!detector)
+        return E_OUTOFMEMORY;
+    detector->NonDelegatingAddRef();
+    HRESULT hr = detector->NonDelegatingQueryInterface(IID_IPlayerMediaAnalyzer, reinterpret_cast<void**>(analyzer));
+    detector->NonDelegatingRelease();
+    return hr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classification
+
+HRESULT CFennorPlayerMediaDetector::GetSourceKindFromPath(std::wstring& resolvedPath, std::wstring& extension,
+                                                          GUID& kind, const std::wstring& path)
+{
+    resolvedPath = path;
+    kind = GUID_NULL;
+    extension.clear();
+    if (path.empty())
+        return E_INVALIDARG;
+
+    if (!IsDirectory(path.c_str())) {
+        if (FAILED(GetFileExtension(extension, path, false, kCaseLower)))
+            extension.clear();
+        if (extension.empty())
+            return S_FALSE;
+        if (extension != L"ifo")
+            return S_OK;
+        std::wstring name;
+        HRESULT hr = GetFileNameFromPath(name, path, false, kCaseUpper);
+        if (FAILED(hr))
+            return hr;
+        if (name == L"VR_MANGR") {
+            kind = ZUVO_SOURCE_KIND_MVR;
+            return S_OK;
+        }
+        if (_wcsnicmp(name.c_str(), L"VTS_", 4) != 0 && name != L"VIDEO_TS")
+            return E_FAIL;
+        kind = ZUVO_SOURCE_KIND_DVD;
+        return S_OK;
+    }
+
+    // A folder: probe the disc control files. The names are built in full, never cut to a fixed
+    // buffer, so a long folder name cannot make a probe test some other file.
+    std::wstring folder = path;
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    auto probe = [&](const std::wstring& candidate, const GUID& candidateKind) {
+        if (!CanOpenForReading(candidate))
+            return false;
+        resolvedPath = candidate;
+        kind = candidateKind;
+        return true;
+    };
+    auto probeDvd = [&](const std::wstring& base) {
+        if (probe(base + L"VIDEO_TS.IFO", ZUVO_SOURCE_KIND_DVD))
+            return true;
+        for (int number = 1; number <= 99; ++number) {
+            wchar_t name[16] = {};
+            swprintf(name, 16, L"VTS_%02d_0.IFO", number);
+            if (probe(base + name, ZUVO_SOURCE_KIND_DVD))
+                return true;
+        }
+        return false;
+    };
+    if (probe(folder + L"VR_MANGR.IFO", ZUVO_SOURCE_KIND_MVR) || probe(folder + L"Track01.cda", ZUVO_SOURCE_KIND_AUDIOCD) ||
+        probeDvd(folder) || probeDvd(folder + L"VIDEO_TS\\"))
+        return S_OK;
+    return E_FAIL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Analysis
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD)
+{
+    CAutoLock lock(m_cs);
+    ReleaseFilters();
+    ResetResults();
+    if (!path)
+        return E_POINTER;
+    m_sPath = path;
+    HRESULT hr = RunAnalysis();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CFennorPlayerMediaDetector::RunAnalysis()
+{
+    m_dwSourceFlags = 0;
+    m_guidKind = GUID_NULL;
+    m_sKindName.clear();
+
+    std::wstring resolvedPath;
+    std::wstring extension;
+    HRESULT hr = GetSourceKindFromPath(resolvedPath, extension, m_guidKind, m_sPath);
+    if (FAILED(hr)) {
+        ResetResults();
+        return hr;
+    }
+    const GUID classifiedKind = m_guidKind;
+
+    // A folder is analysed through the disc file its layout names.
+    std::wstring analysedPath = m_sPath;
+    if (resolvedPath != m_sPath) {
+        analysedPath = resolvedPath;
+        if (FAILED(GetFileExtension(extension, analysedPath, false, kCaseLower)))
+            extension.clear();
+    }
+
+    const FileKindEntry* found = nullptr;
+    if (!extension.empty()) {
+        for (int row = 0; row < m_FileKinds.GetCount() && !found; ++row) {
+            const FileKindEntry& entry = m_FileKinds.GetEntry(row);
+            for (int e = 0; e < entry.GetExtensionCount() && !found; ++e) {
+                if (entry.GetExtension(e) != extension)
+                    continue;
+                for (int c = 0; c < entry.GetChoiceCount(); ++c) {
+                    if (SUCCEEDED(TryTestGraph(entry.GetChoice(c), analysedPath))) {
+                        found = &entry;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (!found)
+        return AnalyzeWithGenericGraph();
+
+    m_guidKind = found->GetKind();
+    // The DVD row opens DVD-VR discs too; such a disc stays a DVD-VR disc.
+    if (IsEqualGUID(classifiedKind, ZUVO_SOURCE_KIND_MVR) && IsEqualGUID(m_guidKind, ZUVO_SOURCE_KIND_DVD))
+        m_guidKind = ZUVO_SOURCE_KIND_MVR;
+    if (SUCCEEDED(AnalyzeByKind()))
+        return S_OK;
+    hr = AnalyzeWithGenericGraph();
+    if (FAILED(hr)) {
+        ReleaseFilters();
+        ResetResults();
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CFennorPlayerMediaDetector::TryTestGraph(const FilterChoice& choice, const std::wstring& path)
+{
+    m_pTestGraph.reset();
+    if (choice.vFilters.empty())
+        return E_FAIL;
+    m_pSource.Reset();
+    m_pSplitter.Reset();
+    m_pSubSplitter.Reset();
+    m_iLastOutputPinCount = 0;
+
+    HRESULT hr = S_OK;
+    m_pTestGraph.reset(new (std::nothrow) CFennorGraph(L"TestGraph", &hr));
+    if (!m_pTestGraph)
+        return E_OUTOFMEMORY;
+    if (FAILED(hr))
+        return hr;
+    CFennorGraph& graph = *m_pTestGraph;
+
+    if (IsEqualGUID(choice.guidSource, GUID_NULL)) {
+        for (const GUID& id : choice.vFilters) {
+            FilterPtr filter;
+            if (FAILED(CreateFilterWithLoader(filter.GetAddressOf(), &id)))
+                continue;
+            hr = graph.AddFilter(filter.GetAddressOf(), nullptr);
+            if (FAILED(hr))
+                return hr;
+            ComPtr<IFileSourceFilter> fileSource;
+            if (FAILED(filter.As(&fileSource)) || FAILED(fileSource->Load(path.c_str(), nullptr))) {
+                graph.RemoveFilter(filter.GetAddressOf());
+                continue;
+            }
+            int count = 0;
+            hr = CountPinsOfKind(filter.Get(), PINDIR_OUTPUT, &count, ZUVO_PIN_KIND_ANY);
+            graph.RemoveFilter(filter.GetAddressOf());
+            if (SUCCEEDED(hr) && count >= 1) {
+                m_pSplitter = filter;
+                m_iLastOutputPinCount = count;
+            }
+        }
+    } else {
+        hr = graph.CreateAndAddFilter(m_pSource.ReleaseAndGetAddressOf(), choice.guidSource, nullptr);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IFileSourceFilter> fileSource;
+        hr = m_pSource.As(&fileSource);
+        if (FAILED(hr))
+            return hr;
+        hr = fileSource->Load(path.c_str(), nullptr);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IPin> output;
+        hr = GetOutputPin(m_pSource.Get(), 0, &output);
+        if (FAILED(hr))
+            return hr;
+        hr = graph.CreateAndAddFilter(m_pSplitter.ReleaseAndGetAddressOf(), choice.vFilters.front(), nullptr);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IPin> input;
+        hr = GetInputPin(m_pSplitter.Get(), 0, &input);
+        if (FAILED(hr))
+            return hr;
+        std::vector<CTQMediaType> types;
+        IPin* outputPin = output.Get();
+        hr = EnumPinMediaTypes(&types, &outputPin, nullptr, nullptr, nullptr);
+        if (FAILED(hr))
+            return hr;
+        for (const CTQMediaType& type : types) {
+            if (FAILED(graph.ConnectDirect(output.Get(), input.Get(), &type)))
+                continue;
+            int count = 0;
+            HRESULT counted = CountPinsOfKind(m_pSplitter.Get(), PINDIR_OUTPUT, &count, ZUVO_PIN_KIND_ANY);
+            m_iLastOutputPinCount = SUCCEEDED(counted) ? count : 0;
+            if (SUCCEEDED(counted) && count != 0)
+                break;
+        }
+    }
+
+    if (!m_pSplitter)
+        return E_FAIL;
+    if (m_pSource) {
+        ComPtr<IPin> output;
+        if (FAILED(GetOutputPin(m_pSource.Get(), 0, &output)) || !PinIsConnected(output.Get()))
+            return E_FAIL;
+    }
+    ComPtr<IPin> splitterOutput;
+    hr = GetOutputPin(m_pSplitter.Get(), 0, &splitterOutput);
+    if (FAILED(hr))
+        return hr;
+    CLSID splitterClsid = GUID_NULL;
+    hr = GetClsid(m_pSplitter.Get(), &splitterClsid);
+    if (FAILED(hr))
+        return hr;
+
+    if (m_iLastOutputPinCount == 1) {
+        if (IsEqualGUID(splitterClsid, kAviSplitter)) {
+            CTQMediaType first;
+            IPin* pin = splitterOutput.Get();
+            if (GetPinFirstMediaType(&pin, &first) == S_OK && IsEqualGUID(first.majortype, MEDIATYPE_Interleaved)) {
+                FilterPtr dv;
+                hr = graph.CreateAndAddFilter(dv.GetAddressOf(), kDVSplitter, L"MS DV Splitter");
+                if (FAILED(hr))
+                    return hr;
+                ComPtr<IPin> dvInput;
+                hr = GetInputPin(dv.Get(), 0, &dvInput);
+                if (FAILED(hr))
+                    return hr;
+                hr = graph.ConnectDirect(splitterOutput.Get(), dvInput.Get(), &first);
+                if (FAILED(hr))
+                    return hr;
+                m_pSubSplitter = dv;
+            }
+        } else if (IsEqualGUID(splitterClsid, kOggSplitterWithDecoder)) {
+            CTQMediaType first;
+            IPin* pin = splitterOutput.Get();
+            hr = GetPinFirstMediaType(&pin, &first);
+            if (FAILED(hr))
+                return hr;
+            FilterPtr decoder;
+            hr = graph.CreateAndAddFilter(decoder.GetAddressOf(), kVorbisDecoderId, L"Xiph Ogg Dec");
+            if (FAILED(hr))
+                return hr;
+            ComPtr<IPin> decoderInput;
+            hr = GetInputPin(decoder.Get(), 0, &decoderInput);
+            if (FAILED(hr))
+                return hr;
+            hr = graph.ConnectDirect(splitterOutput.Get(), decoderInput.Get(), &first);
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CFennorPlayerMediaDetector::AnalyzeByKind()
+{
+    if (IsEqualGUID(m_guidKind, ZUVO_SOURCE_KIND_DVD)) {
+        m_sKindName = "DVD Source";
+        return AnalyzeDiscSource();
+    }
+    if (IsEqualGUID(m_guidKind, ZUVO_SOURCE_KIND_MVR)) {
+        m_sKindName = "MVR Source";
+        return AnalyzeDiscSource();
+    }
+    if (!IsEqualGUID(m_guidKind, ZUVO_SOURCE_KIND_AUDIOCD)) {
+        m_sKindName = "Media file";
+        HRESULT hr = CollectStreamInfos();
+        ReleaseFilters();
+        return hr;
+    }
+    m_sKindName = "Audio-CD Source";
+    return AnalyzeAudioCDSource();
+}
+
+HRESULT CFennorPlayerMediaDetector::KeepSlotFilterAsSource(FilterPtr& slot)
+{
+    if (!m_pTestGraph)
+        return E_POINTER;
+    if (!slot)
+        return E_POINTER;
+    // The disc source of a choice without source filter already left the trial graph; only a
+    // filter that is still in it is taken out.
+    IFilterGraph2* graph = *m_pTestGraph->GetFilterGraph2();
+    if (IsFilterInGraph(graph, slot.Get()) == ZUVO_FILTER_IN_GRAPH) {
+        HRESULT hr = m_pTestGraph->RemoveFilter(slot.GetAddressOf());
+        if (FAILED(hr))
+            return hr;
+    }
+    FilterPtr kept = slot;
+    ReleaseFilters();
+    m_pSource = kept;
+    return S_OK;
+}
+
+HRESULT CFennorPlayerMediaDetector::AnalyzeDiscSource()
+{
+    ReadFilterClsids();
+    return KeepSlotFilterAsSource(m_pSplitter);
+}
+
+HRESULT CFennorPlayerMediaDetector::AnalyzeAudioCDSource()
+{
+    ReadFilterClsids();
+    return KeepSlotFilterAsSource(m_pSource);
+}
+
+void CFennorPlayerMediaDetector::CollectVideoRecords(IBaseFilter* filter)
+{
+    DWORD appended = 0;
+    for (int index = 0;; ++index) {
+        ComPtr<IPin> pin;
+        if (FAILED(GetPinByMediaType(filter, PINDIR_OUTPUT, index, &pin, MEDIATYPE_Video, nullptr)) || !pin)
+            break;
+        VIDEOINFOHEADER2 header{};
+        if (FAILED(GetPinVideoInfoHeader2(pin.Get(), &header)))
+            continue;
+        VIDEOSTREAMINFO info{};
+        info.dwSize = ZUVO_VIDEOSTREAMINFO_SIZE;
+        info.lWidth = header.bmiHeader.biWidth;
+        info.lHeight = header.bmiHeader.biHeight;
+        info.dwPlanes = header.bmiHeader.biPlanes;
+        info.dwBitCount = header.bmiHeader.biBitCount;
+        info.dwCompression = header.bmiHeader.biCompression;
+        info.dFrameRate = header.AvgTimePerFrame > 100 ? 10000000.0 / static_cast<double>(header.AvgTimePerFrame) : 0.0;
+        info.dwAspectX = header.dwPictAspectRatioX;
+        info.dwAspectY = header.dwPictAspectRatioY;
+        LONGLONG duration = 0;
+        if (FAILED(GetSeekingDuration(pin.Get(), &duration)))
+            duration = 0;
+        info.rtDuration = duration;
+        info.dDuration = static_cast<double>(duration) / 10000000.0;
+        info.dwStreamIndex = appended++;
+        m_vSourceVideoStreamInfos.push_back(info);
+        m_vVideoStreamInfos.push_back(info);
+    }
+}
+
+void CFennorPlayerMediaDetector::AppendAudioRecord(IPin* pin, IBaseFilter* fallbackFilter)
+{
+    AUDIOSTREAMINFO info{};
+    if (FAILED(GetPinAudioStreamInfo(pin, &info)))
+        return;
+    LONGLONG duration = 0;
+    ComPtr<IMediaSeeking> seeking;
+    if (SUCCEEDED(pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.GetAddressOf())))) {
+        if (FAILED(seeking->GetDuration(&duration))) {
+            duration = 0;
+            if (!fallbackFilter || FAILED(GetSeekingDuration(fallbackFilter, &duration)))
+                duration = 0;
+        }
+    }
+    info.dDuration = static_cast<double>(duration) / 10000000.0;
+    info.dwStreamIndex = static_cast<DWORD>(m_vSourceAudioStreamInfos.size());
+    m_vSourceAudioStreamInfos.push_back(info);
+    m_vAudioStreamInfos.push_back(info);
+}
+
+void CFennorPlayerMediaDetector::CollectAudioRecordsByMajorType(IBaseFilter* filter)
+{
+    for (int index = 0;; ++index) {
+        ComPtr<IPin> pin;
+        for (const GUID& major : m_vAudioMajorTypes) {
+            if (SUCCEEDED(GetPinByMediaType(filter, PINDIR_OUTPUT, index, pin.ReleaseAndGetAddressOf(), major, nullptr)) &&
+                pin)
+                break;
+            pin.Reset();
+        }
+        if (!pin)
+            break;
+        AppendAudioRecord(pin.Get(), filter);
+    }
+}
+
+void CFennorPlayerMediaDetector::CollectAudioRecordsByPin(IBaseFilter* filter)
+{
+    for (int index = 0;; ++index) {
+        ComPtr<IPin> pin;
+        if (FAILED(GetPin(filter, PINDIR_OUTPUT, index, &pin)) || !pin)
+            break;
+        std::vector<CTQMediaType> types;
+        IPin* raw = pin.Get();
+        HRESULT hr = EnumPinMediaTypes(&types, &raw, nullptr, nullptr, nullptr);
+        if (FAILED(hr) || types.empty())
+            break;
+        for (const CTQMediaType& type : types) {
+            if (IsAudioMajorType(type.majortype)) {
+                AppendAudioRecord(pin.Get(), nullptr);
+                break;
+            }
+        }
+    }
+}
+
+HRESULT CFennorPlayerMediaDetector::CollectStreamInfos()
+{
+    if (!m_pTestGraph)
+        return E_POINTER;
+    ReadFilterClsids();
+    IBaseFilter* filter = m_pSubSplitter ? m_pSubSplitter.Get() : m_pSplitter.Get();
+    if (!filter)
+        return E_INVALIDARG;
+    int count = 0;
+    HRESULT hr = CountPinsOfKind(filter, PINDIR_OUTPUT, &count, ZUVO_PIN_KIND_ANY);
+    if (FAILED(hr) || count == 0)
+        return hr;
+    CollectVideoRecords(filter);
+    CollectAudioRecordsByMajorType(filter);
+    return S_OK;
+}
+
+HRESULT CFennorPlayerMediaDetector::AnalyzeWithGenericGraph()
+{
+    HRESULT hr = BuildGenericGraph();
+    if (FAILED(hr)) {
+        // A failed analysis reports no kind, CLSID or stream of its own.
+        const std::wstring path = m_sPath;
+        ResetResults();
+        m_sPath = path;
+    }
+    return hr;
+}
+
+HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
+{
+    const std::wstring path = m_sPath;
+    ResetResults();
+    ReleaseFilters();
+    m_sPath = path;
+    if (path.empty())
+        return E_INVALIDARG;
+
+    // The list outlives nothing of the graph: it is declared after it and so goes first.
+    HRESULT hr = S_OK;
+    CFennorGraph graph(L"Media Detector Test Graph", &hr);
+    if (FAILED(hr))
+        return hr;
+    CZUVODSBCFilterList renderers;
+    IFilterGraph2* filterGraph = *graph.GetFilterGraph2();
+    auto cleanUp = [&]() {
+        renderers.RemoveAllFromGraph(filterGraph);
+        graph.RemoveAllFilters();
+    };
+
+    for (int number = 0; number < kTestRendererCount; ++number) {
+        FilterPtr renderer;
+        hr = graph.CreateAndAddFilter(renderer.GetAddressOf(), kTestRendererId, TestRendererName(number).c_str());
+        if (SUCCEEDED(hr))
+            hr = renderers.Add(renderer.Get());
+        if (FAILED(hr)) {
+            cleanUp();
+            return hr;
+        }
+    }
+
+    if (FAILED(filterGraph->RenderFile(path.c_str(), nullptr))) {
+        FilterPtr source;
+        hr = graph.CreateAndAddFilter(source.GetAddressOf(), CLSID_AsyncReader, L"File Source (Async) Filter");
+        ComPtr<IFileSourceFilter> fileSource;
+        if (SUCCEEDED(hr))
+            hr = source.As(&fileSource);
+        if (SUCCEEDED(hr))
+            hr = fileSource->Load(path.c_str(), nullptr);
+        ComPtr<IPin> output;
+        if (SUCCEEDED(hr))
+            hr = GetOutputPin(source.Get(), 0, &output);
+        FilterPtr renderer;
+        if (SUCCEEDED(hr))
+            hr = graph.CreateAndAddFilter(renderer.GetAddressOf(), kTestRendererId,
+                                          TestRendererName(kTestRendererCount).c_str());
+        if (SUCCEEDED(hr))
+            hr = renderers.Add(renderer.Get());
+        ICaptureGraphBuilder2* builder = nullptr;
+        if (SUCCEEDED(hr)) {
+            builder = *graph.GetCaptureGraphBuilder2();
+            if (!builder)
+                hr = E_FAIL;
+        }
+        if (SUCCEEDED(hr))
+            hr = builder->RenderStream(nullptr, nullptr, output.Get(), nullptr, renderer.Get());
+        if (FAILED(hr)) {
+            cleanUp();
+            return hr;
+        }
+    }
+
+    for (int index = renderers.GetCount() - 1; index >= 0; --index) {
+        if (renderers.IsInputPinConnected(index, 0) != S_OK)
+            renderers.Remove(filterGraph, index);
+    }
+    if (renderers.GetCount() == 0) {
+        cleanUp();
+        return E_INVALIDARG;
+    }
+
+    FilterPtr source;
+    CLSID sourceClsid = GUID_NULL;
+    CLSID splitterClsid = GUID_NULL;
+    hr = FindSourceFilter(filterGraph, &source, 0, &sourceClsid);
+    if (SUCCEEDED(hr) && !source)
+        hr = E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = FindSplitter(filterGraph, nullptr, 0, &splitterClsid);
+    if (FAILED(hr)) {
+        cleanUp();
+        return hr;
+    }
+    const CLSID found = IsEqualGUID(splitterClsid, GUID_NULL) ? sourceClsid : splitterClsid;
+    m_guidKind = found;
+    m_clsidSource = found;
+
+    // Rebuild the graph with the source and the splitter alone.
+    renderers.RemoveAllFromGraph(filterGraph);
+    graph.RemoveFilter(source.GetAddressOf());
+    graph.RemoveAllFilters();
+    hr = graph.AddFilter(source.GetAddressOf(), L"FileSource");
+    if (FAILED(hr)) {
+        cleanUp();
+        return hr;
+    }
+    FilterPtr splitter = source;
+    if (!IsEqualGUID(splitterClsid, sourceClsid)) {
+        hr = CoCreateFilter(splitter.ReleaseAndGetAddressOf(), &splitterClsid);
+        if (SUCCEEDED(hr))
+            hr = graph.AddFilter(splitter.GetAddressOf(), L"Splitter");
+        if (FAILED(hr)) {
+            cleanUp();
+            return hr;
+        }
+    }
+    ComPtr<IUnknown> sourceIdentity;
+    ComPtr<IUnknown> splitterIdentity;
+    source.As(&sourceIdentity);
+    splitter.As(&splitterIdentity);
+    if (sourceIdentity.Get() != splitterIdentity.Get()) {
+        ComPtr<IPin> output;
+        ComPtr<IPin> input;
+        hr = GetOutputPin(source.Get(), 0, &output);
+        if (SUCCEEDED(hr))
+            hr = GetInputPin(splitter.Get(), 0, &input);
+        if (SUCCEEDED(hr))
+            hr = filterGraph->Connect(output.Get(), input.Get());
+        if (FAILED(hr)) {
+            cleanUp();
+            return hr;
+        }
+    }
+
+    int inputs = 0;
+    int outputs = 0;
+    if (SUCCEEDED(CountPins(splitter.Get(), &inputs, &outputs)) && outputs == 1) {
+        ComPtr<IPin> output;
+        CTQMediaType first;
+        if (SUCCEEDED(GetOutputPin(splitter.Get(), 0, &output))) {
+            IPin* raw = output.Get();
+            if (GetPinFirstMediaType(&raw, &first) == S_OK && IsEqualGUID(first.majortype, MEDIATYPE_Interleaved)) {
+                FilterPtr dv;
+                ComPtr<IPin> dvInput;
+                hr = CoCreateFilter(dv.GetAddressOf(), &kDVSplitter);
+                if (SUCCEEDED(hr))
+                    hr = graph.AddFilter(dv.GetAddressOf(), L"DV Splitter");
+                if (SUCCEEDED(hr))
+                    hr = GetInputPin(dv.Get(), 0, &dvInput);
+                if (SUCCEEDED(hr))
+                    hr = filterGraph->ConnectDirect(output.Get(), dvInput.Get(), &first);
+                if (FAILED(hr)) {
+                    cleanUp();
+                    return hr;
+                }
+                splitter = dv;
+            }
+        }
+    }
+
+    CollectVideoRecords(splitter.Get());
+    CollectAudioRecordsByPin(splitter.Get());
+    cleanUp();
+    return S_OK;
+}
+
+void CFennorPlayerMediaDetector::ReadFilterClsids()
+{
+    m_clsidSource = GUID_NULL;
+    m_clsidSplitter = GUID_NULL;
+    m_clsidSubSplitter = GUID_NULL;
+    if (m_pSource)
+        GetClsid(m_pSource.Get(), &m_clsidSource);
+    if (m_pSplitter)
+        GetClsid(m_pSplitter.Get(), &m_clsidSplitter);
+    if (m_pSubSplitter)
+        GetClsid(m_pSubSplitter.Get(), &m_clsidSubSplitter);
+}
+
+void CFennorPlayerMediaDetector::ReleaseFilters()
+{
+    m_pSource.Reset();
+    m_pSplitter.Reset();
+    m_pSubSplitter.Reset();
+    if (m_pTestGraph)
+        m_pTestGraph->RemoveAllFilters();
+    m_pTestGraph.reset();
+}
+
+void CFennorPlayerMediaDetector::ResetResults()
+{
+    m_sPath.clear();
+    m_dwSourceFlags = 0;
+    m_guidKind = GUID_NULL;
+    m_clsidSource = GUID_NULL;
+    m_clsidSplitter = GUID_NULL;
+    m_clsidSubSplitter = GUID_NULL;
+    m_sKindName.clear();
+    m_pSource.Reset();
+    m_pSplitter.Reset();
+    m_pSubSplitter.Reset();
+    m_vSourceAudioStreamInfos.clear();
+    m_vSourceVideoStreamInfos.clear();
+    m_vAudioStreamInfos.clear();
+    m_vVideoStreamInfos.clear();
+    std::memset(&m_SourceInfo, 0, sizeof(m_SourceInfo));
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPlayerMediaAnalyzer reads
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFlags(DWORD* flags)
+{
+    CAutoLock lock(m_cs);
+    if (!flags)
+        return E_POINTER;
+    *flags = m_dwSourceFlags;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKind(GUID* kind)
+{
+    CAutoLock lock(m_cs);
+    if (!kind)
+        return E_POINTER;
+    *kind = m_guidKind;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFilterClsid(CLSID* clsid)
+{
+    CAutoLock lock(m_cs);
+    if (!clsid)
+        return E_POINTER;
+    *clsid = m_clsidSource;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSplitterClsid(CLSID* clsid)
+{
+    CAutoLock lock(m_cs);
+    if (!clsid)
+        return E_POINTER;
+    *clsid = m_clsidSplitter;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSubSplitterClsid(CLSID* clsid)
+{
+    CAutoLock lock(m_cs);
+    if (!clsid)
+        return E_POINTER;
+    *clsid = m_clsidSubSplitter;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKindName(char* buffer, size_t bufferSize, size_t* length)
+{
+    CAutoLock lock(m_cs);
+    if (!length)
+        return E_POINTER;
+    *length = m_sKindName.size();
+    if (!buffer)
+        return S_OK;
+    // The bounded formatting of the safe-string functions.
+    if (bufferSize == 0 || bufferSize > 2147483647u)
+        return E_INVALIDARG;
+    if (m_sKindName.size() < bufferSize) {
+        std::memcpy(buffer, m_sKindName.c_str(), m_sKindName.size() + 1);
+        return S_OK;
+    }
+    std::memcpy(buffer, m_sKindName.data(), bufferSize - 1);
+    buffer[bufferSize - 1] = '\0';
+    return kInsufficientBuffer;
+}
+
+bool CFennorPlayerMediaDetector::HoldsSourceOfKind(const GUID& kind) const
+{
+    return IsEqualGUID(m_guidKind, kind) && m_pSource;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsDVD()
+{
+    CAutoLock lock(m_cs);
+    return HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsMVR()
+{
+    CAutoLock lock(m_cs);
+    return HoldsSourceOfKind(ZUVO_SOURCE_KIND_MVR) ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsAudioCD()
+{
+    CAutoLock lock(m_cs);
+    return HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD) ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsMediaFile()
+{
+    CAutoLock lock(m_cs);
+    const bool disc = HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) || HoldsSourceOfKind(ZUVO_SOURCE_KIND_MVR) ||
+                      HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD);
+    return disc ? S_FALSE : S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPlayerDVDInfo: handed on to the disc source
+
+HRESULT CFennorPlayerMediaDetector::GetDiscSource(ComPtr<IFennorDiscSource>& disc)
+{
+    if (!HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) && !HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD))
+        return E_FAIL;
+    return m_pSource->QueryInterface(IID_IFennorDiscSource, reinterpret_cast<void**>(disc.GetAddressOf()));
+}
+
+template <class Call>
+HRESULT CFennorPlayerMediaDetector::ForwardToDiscSource(Call call)
+{
+    CAutoLock lock(m_cs);
+    ComPtr<IFennorDiscSource> disc;
+    HRESULT hr = GetDiscSource(disc);
+    if (FAILED(hr))
+        return hr;
+    if (!disc)
+        return E_NOINTERFACE;
+    hr = call(disc.Get());
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved3(INT_PTR a1, INT_PTR a2, INT_PTR a3)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved3(a1, a2, a3); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved4(INT_PTR a1, INT_PTR a2, INT_PTR a3)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved4(a1, a2, a3); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved5(INT_PTR a1, INT_PTR a2)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved5(a1, a2); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved7(INT_PTR a1)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved7(a1); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetTitleCount(long* count)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetTitleCount(count); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetTitleLength(long title, long reserved1, LONGLONG* length,
+                                                                     long reserved2)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetTitleLength(title, reserved1, length, reserved2); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved10(INT_PTR a1, INT_PTR a2)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved10(a1, a2); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved11(INT_PTR a1, INT_PTR a2)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved11(a1, a2); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved12(INT_PTR a1, INT_PTR a2, INT_PTR a3)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved12(a1, a2, a3); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved13(INT_PTR a1, INT_PTR a2)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved13(a1, a2); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved14(INT_PTR a1, INT_PTR a2, INT_PTR a3)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved14(a1, a2, a3); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetChapterCount(long title, long* count)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetChapterCount(title, count); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetChapterLength(long title, long chapter, long reserved,
+                                                                       LONGLONG* length)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetChapterLength(title, chapter, reserved, length); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved17(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
+                                                                 INT_PTR a5, INT_PTR a6, INT_PTR a7, INT_PTR a8,
+                                                                 INT_PTR a9)
+{
+    return ForwardToDiscSource(
+        [&](IFennorDiscSource* d) { return d->Reserved17(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved18(INT_PTR a1, INT_PTR a2)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved18(a1, a2); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved19(INT_PTR a1)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved19(a1); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved20(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved20(a1, a2, a3, a4); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved21(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
+                                                                 INT_PTR a5, INT_PTR a6)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved21(a1, a2, a3, a4, a5, a6); });
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved22(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
+                                                                 INT_PTR a5, INT_PTR a6)
+{
+    return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved22(a1, a2, a3, a4, a5, a6); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// IFennorSourceMediaInfo
+
+template <class Record>
+HRESULT CFennorPlayerMediaDetector::CopyRecord(const std::vector<Record>& list, long index, Record* out)
+{
+    if (!out)
+        return E_POINTER;
+    if (static_cast<unsigned long>(index) >= list.size())
+        return E_INVALIDARG;
+    std::memcpy(out, &list[static_cast<size_t>(index)], sizeof(Record));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceInfo(SOURCEMEDIAINFO* info)
+{
+    CAutoLock lock(m_cs);
+    if (!info)
+        return E_POINTER;
+    std::memcpy(info, &m_SourceInfo, sizeof(m_SourceInfo));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetAudioStreamCount(long* count)
+{
+    CAutoLock lock(m_cs);
+    if (!count)
+        return E_POINTER;
+    *count = static_cast<long>(m_vSourceAudioStreamInfos.size());
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetVideoStreamCount(long* count)
+{
+    CAutoLock lock(m_cs);
+    if (!count)
+        return E_POINTER;
+    *count = static_cast<long>(m_vSourceVideoStreamInfos.size());
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetAudioStreamInfo(long index, AUDIOSTREAMINFO* info)
+{
+    CAutoLock lock(m_cs);
+    return CopyRecord(m_vAudioStreamInfos, index, info);
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetVideoStreamInfo(long index, VIDEOSTREAMINFO* info)
+{
+    CAutoLock lock(m_cs);
+    return CopyRecord(m_vVideoStreamInfos, index, info);
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceAudioStreamInfo(long index, AUDIOSTREAMINFO* info)
+{
+    CAutoLock lock(m_cs);
+    return CopyRecord(m_vSourceAudioStreamInfos, index, info);
+}
+
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceVideoStreamInfo(long index, VIDEOSTREAMINFO* info)
+{
+    CAutoLock lock(m_cs);
+    return CopyRecord(m_vSourceVideoStreamInfos, index, info);
+}

@@ -1,0 +1,159 @@
+#include "settings/audio/FennorBECmAudioSettings.h"
+
+#include "settings/video/FennorBECmCodecHelpers.h"
+
+PS_IMPLEMENT_PERSISTED_CLASS(CFennorBECmAudioSettings, "CFennorBECmAudioSettings")
+
+CPSPropertyMap& CFennorBECmAudioSettings::BuildPropertyMap(CPSPropertyMap& map)
+{
+    CPSCommonPropertyInfoFields::AddInfoProperties<CFennorBECmAudioSettings>(map, true);
+    map.AddProperty<CFennorBECmAudioSettings>("vEncoders", &CFennorBECmAudioSettings::vEncoders);
+    map.AddProperty<CFennorBECmAudioSettings>("bDirectStream", &CFennorBECmAudioSettings::bDirectStream);
+    map.AddProperty<CFennorBECmAudioSettings>("iVolumeLevel", &CFennorBECmAudioSettings::iVolumeLevel);
+    return map;
+}
+
+CFennorBECmAudioSettings::CFennorBECmAudioSettings() : CPSCommonPropertyInfoFields(S_OK, S_OK)
+{
+    SetInfo("Audio Codec", 25762, "Sets the active audio codec.", 25763, S_OK, S_OK);
+    InitSwitchProperty(bDirectStream, false, false, PSPropertyKind::Bool, "Direct stream", 25880,
+                       "Accept the input stream without conversion.", 25881);
+    InitNumberProperty(iVolumeLevel, 100, 100, 500, 0, 1, "Set Volume Level", 25768,
+                       "Use this value to set the Volume Level. To high values can result in Clipping.", 25769,
+                       S_OK, S_OK);
+}
+
+CFennorBECmAudioSettings::~CFennorBECmAudioSettings() = default;
+
+CPSDOM* CFennorBECmAudioSettings::GetActiveCodec()
+{
+    CAutoLock lock(m_lock);
+    const long choice = vEncoders.GetChoice();
+    return choice < 0 ? nullptr : vEncoders.Item(static_cast<unsigned long>(choice));
+}
+
+CPSDOM* CFennorBECmAudioSettings::Item(unsigned long index)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.Item(index);
+}
+
+unsigned long CFennorBECmAudioSettings::Count()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.Count();
+}
+
+long CFennorBECmAudioSettings::GetDefaultChoice()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.GetDefaultChoice();
+}
+
+HRESULT CFennorBECmAudioSettings::NotifyChanged()
+{
+    return SetChoice(static_cast<unsigned long>(GetChoice()));
+}
+
+HRESULT CFennorBECmAudioSettings::SetDefaultChoice(unsigned long)
+{
+    return E_NOTIMPL;
+}
+
+long CFennorBECmAudioSettings::GetChoice()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.GetChoice();
+}
+
+HRESULT CFennorBECmAudioSettings::SetChoice(unsigned long index)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.SetChoice(index);
+}
+
+HRESULT CFennorBECmAudioSettings::SetVisibleByName(const char* name, bool show, long mode)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.SetVisibleByName(name, show, mode);
+}
+
+HRESULT CFennorBECmAudioSettings::SetChangeableByName(const char* name, bool changeable, long mode)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.SetChangeableByName(name, changeable, mode);
+}
+
+CPSDOM* CFennorBECmAudioSettings::FindItem(const char* name, long occurrence, long mode)
+{
+    CAutoLock lock(m_lock);
+    return FennorBECodecChoice::FindItem(vEncoders, name, occurrence, mode);
+}
+
+HRESULT CFennorBECmAudioSettings::SelectItem(const char* name, long occurrence, long mode)
+{
+    CAutoLock lock(m_lock);
+    return FennorBECodecChoice::SelectItem(vEncoders, name, occurrence, mode);
+}
+
+HRESULT CFennorBECmAudioSettings::AddItem(CPSDOM* object)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.AddItem(object);
+}
+
+HRESULT CFennorBECmAudioSettings::RemoveAll()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.RemoveAll();
+}
+
+HRESULT CFennorBECmAudioSettings::RemoveItem(unsigned long index)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.RemoveItem(index);
+}
+
+namespace {
+
+// The audio codecs whose visibility follows the container, in the order they are set.
+constexpr const char* kContainerCodecs[] = {
+    "CFennorBECmAudioSettingsLameEncoder", "CFennorBECmAudioSettingsAMREncoder",
+    "CFennorBECmAudioSettingsOGGEncoder",  "CFennorBECmAudioSettingsAACEncoder",
+    "CFennorBECmAudioSettingsG726Encoder", "CFennorBECmAudioSettingsWMAEncoder",
+    "CFennorBECmAudioSettingsIMAADPCMEncoder",
+};
+constexpr size_t kContainerCodecCount = sizeof(kContainerCodecs) / sizeof(kContainerCodecs[0]);
+
+// Per container code: which of the codecs above it shows.
+struct ContainerCodecRule {
+    long container;
+    bool shown[kContainerCodecCount];
+};
+constexpr ContainerCodecRule kContainerRules[] = {
+    {0, {true, true, true, true, true, true, true}},           // AVI
+    {1, {false, false, false, false, false, true, false}},     // WMV
+    {4, {true, true, true, true, true, true, false}},          // MP4
+    {5, {false, true, false, true, false, false, false}},      // 3GPP
+    {7, {false, false, false, true, false, false, false}},     // PSP
+    {8, {false, false, false, false, true, false, true}},      // Nintendo
+    {9, {true, true, true, true, true, true, true}},           // ASF
+};
+
+}  // namespace
+
+HRESULT CFennorBECmAudioSettings::EnableEncodersForContainer(long containerCode)
+{
+    CAutoLock lock(m_lock);
+    static constexpr ContainerCodecRule kShowAll = {-1, {true, true, true, true, true, true, true}};
+    const ContainerCodecRule* rule = &kShowAll;
+    for (const ContainerCodecRule& candidate : kContainerRules) {
+        if (candidate.container == containerCode) {
+            rule = &candidate;
+            break;
+        }
+    }
+    for (size_t i = 0; i < kContainerCodecCount; ++i)
+        vEncoders.SetVisibleByName(kContainerCodecs[i], rule->shown[i], PSMatchMode::ClassName);
+    return rule == &kShowAll ? E_INVALIDARG : S_OK;
+}

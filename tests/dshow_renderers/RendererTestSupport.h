@@ -1,0 +1,254 @@
+#pragma once
+// What the renderer and decoder tests share: a root engine object that owns "BaseGraph", the
+// sibling stand-ins' folder for the component loader, real Wine source chains for generated
+// media, kit source filters and a host window.
+#include <windows.h>
+#include <dshow.h>
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MediaFiles.h"
+#include "../dshow_graph/GraphTestFilters.h"
+#include "com/ZUVOMCLManager.h"
+#include "dshow/FennorGraph.h"
+#include "dshow/ZUVODSBCBaseObject.h"
+#include "dshow/ZUVODSBCPinHelpers.h"
+
+namespace renderertest {
+
+using Microsoft::WRL::ComPtr;
+
+// {E436EBB5-524F-11CE-9F53-0020AF0BA770}
+const CLSID kAsyncReader = {0xe436ebb5, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+// {1B544C20-FD0B-11CE-8C63-00AA0044B51E}
+const CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
+// {D51BD5A1-7548-11CF-A520-0080C77EF58A}
+const CLSID kWaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
+
+inline void EnableLogPrinting();
+
+// The root of an engine tree; with a graph unless told otherwise.
+class TestRoot : public CZUVODSBaseObject {
+public:
+    explicit TestRoot(bool withGraph = true) : CZUVODSBaseObject(L"Renderer test root", nullptr, &m_hr, withGraph)
+    {
+        EnableLogPrinting();
+    }
+    HRESULT Result() const { return m_hr; }
+    CFennorGraph* Graph() { return GetGraph(0); }
+    IFilterGraph2* FilterGraph() { return Graph() ? *Graph()->GetFilterGraph2() : nullptr; }
+
+private:
+    // Written by the base constructor: no initialiser of its own, which would run after it.
+    HRESULT m_hr;
+};
+
+// The folder of the stand-in sibling modules, next to the test executable.
+inline std::wstring SiblingFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    return folder + L"siblings";
+}
+
+// The loader's search paths: the defaults, with or without the stand-ins' folder.
+inline void UseSiblings(bool use)
+{
+    CZUVOMCLManager& loader = CZUVOMCLManager::Instance();
+    loader.RestoreDefaultSearchPaths();
+    if (use) {
+        ASSERT_EQ(S_OK, loader.AddSearchPath(SiblingFolder().c_str()));
+    }
+}
+
+inline int CountFilters(IFilterGraph* graph)
+{
+    ComPtr<IEnumFilters> filters;
+    if (!graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
+        return -1;
+    int count = 0;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+        ++count;
+    return count;
+}
+
+inline ComPtr<IBaseFilter> FindFilter(IFilterGraph* graph, const wchar_t* name)
+{
+    ComPtr<IBaseFilter> filter;
+    if (graph)
+        graph->FindFilterByName(name, filter.GetAddressOf());
+    return filter;
+}
+
+inline ComPtr<IPin> PeerOf(IPin* pin)
+{
+    ComPtr<IPin> peer;
+    if (pin)
+        pin->ConnectedTo(peer.GetAddressOf());
+    return peer;
+}
+
+inline ComPtr<IPin> FirstInput(IBaseFilter* filter)
+{
+    ComPtr<IPin> pin;
+    GetInputPin(filter, 0, pin.GetAddressOf());
+    return pin;
+}
+
+// File Source (Async) for the file, and the parser behind it, in the graph; the parser's
+// first output pin.
+inline ComPtr<IPin> ParsedOutput(IFilterGraph2* graph, const std::wstring& path, const CLSID& parser)
+{
+    ComPtr<IBaseFilter> source;
+    ComPtr<IBaseFilter> splitter;
+    ComPtr<IFileSourceFilter> file;
+    if (FAILED(CoCreateInstance(kAsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(source.GetAddressOf()))) ||
+        FAILED(source.As(&file)) || FAILED(file->Load(path.c_str(), nullptr)) ||
+        FAILED(graph->AddFilter(source.Get(), L"Source")) ||
+        FAILED(CoCreateInstance(parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(splitter.GetAddressOf()))) ||
+        FAILED(graph->AddFilter(splitter.Get(), L"Splitter")))
+        return nullptr;
+    ComPtr<IPin> sourceOut;
+    ComPtr<IPin> splitterIn;
+    ComPtr<IPin> splitterOut;
+    if (FAILED(GetOutputPin(source.Get(), 0, sourceOut.GetAddressOf())) ||
+        FAILED(GetInputPin(splitter.Get(), 0, splitterIn.GetAddressOf())) ||
+        FAILED(graph->ConnectDirect(sourceOut.Get(), splitterIn.Get(), nullptr)) ||
+        FAILED(GetOutputPin(splitter.Get(), 0, splitterOut.GetAddressOf())))
+        return nullptr;
+    return splitterOut;
+}
+
+// A kit source in the graph whose one output pin offers the types; its pin.
+inline ComPtr<IPin> KitSourceOutput(IFilterGraph2* graph, std::vector<CMediaType> types)
+{
+    ComPtr<IBaseFilter> source = graphtest::TestFilter::Make(L"Kit source", {graphtest::Output(std::move(types))});
+    if (FAILED(graph->AddFilter(source.Get(), L"Kit source")))
+        return nullptr;
+    return graphtest::PinAt(source.Get(), 0);
+}
+
+inline CMediaType VideoType(const GUID& subtype, LONG width = 64, LONG height = 48, WORD bits = 32,
+                            DWORD compression = BI_RGB)
+{
+    VIDEOINFOHEADER info{};
+    info.AvgTimePerFrame = 400000;
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = bits;
+    info.bmiHeader.biCompression = compression;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * bits / 8);
+    CMediaType type = graphtest::MakeType(MEDIATYPE_Video, subtype, FORMAT_VideoInfo, &info, sizeof(info));
+    type.SetSampleSize(info.bmiHeader.biSizeImage);
+    return type;
+}
+
+// A subtype of the form {code-0000-0010-8000-00AA00389B71}.
+inline GUID CodeSubtype(DWORD code)
+{
+    return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+}
+
+// COM for the test's thread.
+class ComScope {
+public:
+    ComScope() { m_hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComScope()
+    {
+        if (SUCCEEDED(m_hr))
+            CoUninitialize();
+    }
+
+private:
+    HRESULT m_hr;
+};
+
+// A top-level window of the test, the owner of the video windows.
+class HostWindow {
+public:
+    HostWindow(int width = 320, int height = 240)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ZUVORendererTestHost";
+        RegisterClassW(&windowClass);
+        m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"Renderer test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                 0, 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    ~HostWindow()
+    {
+        if (m_hWnd)
+            DestroyWindow(m_hWnd);
+    }
+    HWND Handle() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd = nullptr;
+};
+
+// Hands the messages of this thread's windows on for a while.
+inline void PumpMessages(DWORD milliseconds = 50)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+}
+
+} // namespace renderertest
+
+namespace renderertest {
+
+// With ZUVO_TEST_LOG set, the engine objects' lines are printed (for reading a failing run).
+class PrintingSink : public IZUVODSBCLogSink {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP WriteLine(const wchar_t* line) override
+    {
+        std::printf("%ls\n", line);
+        return S_OK;
+    }
+    STDMETHODIMP WriteErrorLine(HRESULT, DWORD, const wchar_t*, const wchar_t* line, DWORD) override
+    {
+        std::printf("%ls\n", line);
+        return S_OK;
+    }
+};
+
+inline void EnableLogPrinting()
+{
+    static PrintingSink sink;
+    static bool added = false;
+    if (!added && GetEnvironmentVariableW(L"ZUVO_TEST_LOG", nullptr, 0) > 0) {
+        GetGlobalLogger()->AddSink(&sink);
+        added = true;
+    }
+}
+
+} // namespace renderertest
