@@ -7,6 +7,7 @@
 namespace {
 
 const size_t kBufferAlignment = 32;
+const unsigned kLargestBlock = 0x7FFFFFFFu;
 
 }  // namespace
 
@@ -21,6 +22,10 @@ HRESULT CZUVODSBCSimpleBuffer::Reserve(unsigned size)
         m_uUsed = 0;
         return S_OK;
     }
+    // The runtime's aligned allocation adds its own overhead to the size: a size near the
+    // 32-bit limit would wrap around to a tiny block.
+    if (size > kLargestBlock)
+        return E_OUTOFMEMORY;
     // A request for 0 bytes still gets a block, so that the buffer holds one afterwards.
     void* block = _aligned_realloc(m_pData, size ? size : 1, kBufferAlignment);
     if (!block)

@@ -384,14 +384,48 @@ HRESULT CZUVOMediaPlayer2Impl2::ProgressStep()
         if (!m_pEngine)
             return E_FAIL;
     }
-    if (m_TrickPlay.lMode != 0) {
-        // Trick-play steps come with the transport operations of the engines.
-        return E_FAIL;
-    }
+    if (m_TrickPlay.lMode != 0)
+        return TrickPlayStep();
     HRESULT hr = ReportProgress();
     if (FAILED(hr))
         return hr;
     WaitForSingleObject(m_hCommandEvent, kProgressInterval);
+    return S_FALSE;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::TrickPlayStep()
+{
+    const TRICKPLAYSTATE trick = m_TrickPlay;
+    {
+        CAutoLock engineLock(m_csWorkerEngine);
+        if (!m_pEngine)
+            return E_FAIL;
+        LONGLONG position = LLONG_MIN;
+        if (FAILED(m_pEngine->GetPosition(&position)))
+            return E_FAIL;
+        m_Timer.Start();
+        const double magnitude = trick.dRate < 0 ? -trick.dRate : trick.dRate;
+        const LONGLONG jump = static_cast<LONGLONG>(magnitude * trick.dStepInterval * kUnitsPerSecond);
+        if (position < 0)
+            return E_FAIL;
+        LONGLONG target = position + jump;
+        if (trick.lMode == 2) {
+            target = position - jump;
+            if (target < 0) {
+                m_pEngine->SetPosition(0);
+                return E_FAIL;  // the start is reached
+            }
+        }
+        if (m_pEngine->SetPosition(target) != S_OK)
+            return E_FAIL;
+    }
+    HRESULT hr = ReportProgress();
+    if (FAILED(hr))
+        return hr;
+    const LONGLONG wait = static_cast<LONGLONG>(trick.dStepInterval * 1000.0);
+    const LONGLONG remaining = wait - m_Timer.GetElapsedMilliseconds();
+    if (remaining >= 1)
+        WaitForSingleObject(m_hCommandEvent, static_cast<DWORD>(remaining));
     return S_FALSE;
 }
 
@@ -657,62 +691,213 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewSize(long width, long height)
 }
 
 // ---------------------------------------------------------------- transport, seeking and speed
-//
-// With no medium these answer their codes; what they do with an open medium comes with the
-// engines' transport operations (no engine can be opened before those exist).
+
+namespace {
+constexpr LONGLONG kFrameBoundaryTolerance = 11;
+constexpr double kNativeRateFloor = 0.0018;
+constexpr double kNativeSnap = 0.01;
+constexpr double kEmulationMinimum = 0.018;
+constexpr double kEmulationMaximum = 50.02;
+constexpr double kNormalPlayBand = 0.02;
+constexpr int kEngineSpeedRetries = 30;
+constexpr double kStepIntervalMinimum = 0.04;
+constexpr double kStepIntervalMaximum = 0.2;
+
+LONGLONG ToUnits(double seconds)
+{
+    return static_cast<LONGLONG>(seconds * kUnitsPerSecond);
+}
+
+double ToSeconds(LONGLONG units)
+{
+    return static_cast<double>(units) / kUnitsPerSecond;
+}
+}  // namespace
+
+long CZUVOMediaPlayer2Impl2::PlayerState() const
+{
+    return InterlockedCompareExchange(const_cast<volatile long*>(&m_lState), 0, 0);
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::RunEngine()
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    // In trick play the engine stays paused and the worker moves the position.
+    HRESULT hr = m_TrickPlay.lMode == 0 ? m_pEngine->Run() : m_pEngine->Pause();
+    if (FAILED(hr))
+        return hr;
+    SetPlayerState(ZUVO_ENGINE_RUNNING);
+    WaitForEngineState(ZUVO_ENGINE_RUNNING);
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::PauseEngine()
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    HRESULT hr = m_pEngine->Pause();
+    if (FAILED(hr))
+        return hr;
+    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    SetPlayerState(ZUVO_ENGINE_PAUSED);
+    return S_OK;
+}
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::Play()
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
-}
-
-STDMETHODIMP CZUVOMediaPlayer2Impl2::Stop()
-{
-    ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
+    const long state = PlayerState();
+    if (!m_pEngine || state == 0)
+        return S_FALSE;
+    if (state == ZUVO_ENGINE_RUNNING)
+        return S_OK;
+    PostCommand(ZUVO_CMD_IDLE);
+    HRESULT hr = RunEngine();
+    if (FAILED(hr))
+        return hr;
+    PostCommand(ZUVO_CMD_START);
+    return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::Pause()
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
+    PostCommand(ZUVO_CMD_IDLE);
+    const long state = PlayerState();
+    if (!m_pEngine || state == 0 || state == ZUVO_ENGINE_PAUSED)
+        return S_FALSE;
+    HRESULT hr = PauseEngine();
+    if (FAILED(hr))
+        return hr;
+    PostCommand(ZUVO_CMD_PAUSE);
+    return S_OK;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::Stop()
+{
+    ZUVO_PLAYER_ENVELOPE();
+    PostCommand(ZUVO_CMD_IDLE);
+    const long state = PlayerState();
+    if (!m_pEngine || state == 0 || state == ZUVO_ENGINE_STOPPED)
+        return S_FALSE;
+    StopAndRewind(false);
+    PostCommand(ZUVO_CMD_STOP);
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::FrameStep(bool forward)
+{
+    HRESULT hr = Pause();
+    if (FAILED(hr))
+        return hr;
+    if (!m_pEngine)
+        return S_FALSE;
+    LONGLONG position = 0;
+    hr = m_pEngine->GetPosition(&position);
+    if (FAILED(hr))
+        return hr;
+    const LONGLONG frame = m_llFrameDuration;
+    // A video without a frame duration steps by the default one rather than dividing by zero.
+    const LONGLONG step = frame > 0 ? frame : kDefaultFrameDuration;
+    const LONGLONG remainder = position % step;
+    if (forward) {
+        position += step - remainder;
+        if (position > m_llDuration)
+            position = m_llDuration;
+    } else {
+        position -= remainder < kFrameBoundaryTolerance ? step : remainder;
+        if (position < 0)
+            position = 0;
+    }
+    HRESULT set = m_pEngine->SetPosition(position);
+    if (FAILED(set))
+        return set;
+    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    FireProgress(ToSeconds(position), ToSeconds(m_llDuration));
+    return set;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::StepBackward()
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
+    return FrameStep(false);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::StepForward()
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
+    return FrameStep(true);
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::GoTo(bool end)
+{
+    if (!m_pEngine || PlayerState() == 0)
+        return S_FALSE;
+    PostCommand(ZUVO_CMD_IDLE);
+    HRESULT hr = PauseEngine();
+    if (FAILED(hr))
+        return hr;
+    HRESULT set = m_pEngine->SetPosition(end ? m_llDuration - m_llFrameDuration : 0);
+    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    PostCommand(ZUVO_CMD_PROGRESS_THEN_PAUSE);
+    return end ? S_OK : set;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GoToStart()
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
+    return GoTo(false);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GoToEnd()
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : S_FALSE;
+    return GoTo(true);
 }
 
-STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPosition(double)
+HRESULT CZUVOMediaPlayer2Impl2::SeekTo(LONGLONG position, long state)
 {
-    ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : E_ACCESSDENIED;
+    HRESULT hr = m_pEngine->SetPosition(position);
+    if (FAILED(hr))
+        return hr;
+    if (state == ZUVO_ENGINE_RUNNING) {
+        PostCommand(ZUVO_CMD_PROGRESS_LOOP);
+    } else {
+        if (state == ZUVO_ENGINE_PAUSED)
+            WaitForEngineState(ZUVO_ENGINE_PAUSED);
+        PostCommand(ZUVO_CMD_PROGRESS_ONCE);
+    }
+    return S_OK;
 }
 
-STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPositionRatio(long, long)
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPosition(double seconds)
 {
     ZUVO_PLAYER_ENVELOPE();
-    return m_pEngine ? E_NOTIMPL : E_ACCESSDENIED;
+    const long state = PlayerState();
+    if (!m_pEngine || state < ZUVO_ENGINE_PAUSED || state > ZUVO_ENGINE_STOPPED)
+        return E_ACCESSDENIED;
+    PostCommand(ZUVO_CMD_IDLE);
+    const LONGLONG position = ToUnits(seconds);
+    if (position < 0 || position > m_llDuration)
+        return E_INVALIDARG;
+    return SeekTo(position, state);
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPositionRatio(long numerator, long denominator)
+{
+    ZUVO_PLAYER_ENVELOPE();
+    const long state = PlayerState();
+    if (!m_pEngine || state < ZUVO_ENGINE_PAUSED || state > ZUVO_ENGINE_STOPPED)
+        return E_ACCESSDENIED;
+    PostCommand(ZUVO_CMD_IDLE);
+    if (denominator < 1 || denominator < numerator)
+        return E_INVALIDARG;
+    const LONGLONG position =
+        static_cast<LONGLONG>(static_cast<double>(m_llDuration) * numerator / denominator);
+    if (position < 0 || position >= m_llDuration)
+        return E_INVALIDARG;
+    return SeekTo(position, state);
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPosition(double* seconds)
@@ -749,11 +934,90 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFrameDuration(double* seconds)
     return S_OK;
 }
 
-STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double)
+void CZUVOMediaPlayer2Impl2::ResetTrickPlay()
+{
+    m_TrickPlay = TRICKPLAYSTATE();
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::SetTrickPlayRate(double rate)
+{
+    const double magnitude = rate < 0 ? -rate : rate;
+    if (magnitude < kEmulationMinimum || magnitude > kEmulationMaximum) {
+        ResetTrickPlay();
+        return E_INVALIDARG;
+    }
+    const double offNormal = magnitude - 1.0;
+    if ((offNormal < 0 ? -offNormal : offNormal) < kNormalPlayBand && rate > kEmulationMinimum) {
+        ResetTrickPlay();
+        return S_OK;
+    }
+    m_TrickPlay.dRate = rate;
+    m_TrickPlay.lMode = rate < 0 ? 2 : 1;
+    return S_OK;
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::SetEnginePlaySpeed(double rate)
+{
+    if (!m_pEngine)
+        return E_POINTER;
+    HRESULT hr = m_pEngine->SetPlaySpeed(rate);
+    for (int attempt = 0; FAILED(hr) && attempt < kEngineSpeedRetries; ++attempt) {
+        Sleep(0);
+        hr = m_pEngine->SetPlaySpeed(rate);
+    }
+    return hr;
+}
+
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double rate)
 {
     ZUVO_PLAYER_ENVELOPE();
     HRESULT hr = RequirePlaybackEngine();
-    return FAILED(hr) ? hr : E_NOTIMPL;
+    if (FAILED(hr))
+        return hr;
+    const long state = PlayerState();
+    if (state < ZUVO_ENGINE_PAUSED || state > ZUVO_ENGINE_STOPPED)
+        return E_ACCESSDENIED;
+    PostCommand(ZUVO_CMD_IDLE);
+    ResetTrickPlay();
+
+    LONGLONG position = 0;
+    hr = m_pEngine->GetPosition(&position);
+    if (SUCCEEDED(hr))
+        hr = m_pEngine->StopWhenReady();
+    if (SUCCEEDED(hr))
+        hr = m_pEngine->Stop();
+    if (FAILED(hr))
+        return hr;
+
+    bool native = false;
+    double current = 1.0;
+    if (rate > kNativeRateFloor && SUCCEEDED(m_pEngine->GetPlaySpeed(&current))) {
+        const double offNormal = rate - 1.0;
+        const double asked = (offNormal < 0 ? -offNormal : offNormal) < kNativeSnap ? 1.0 : rate;
+        HRESULT set = SetEnginePlaySpeed(asked);
+        if (set == S_OK)
+            native = true;
+        else if (SUCCEEDED(set))
+            SetEnginePlaySpeed(1.0);  // declined: back to normal speed, and emulate
+    }
+    if (!native) {
+        hr = SetTrickPlayRate(rate);
+        if (FAILED(hr))
+            return hr;
+    }
+
+    if (state == ZUVO_ENGINE_PAUSED || state == ZUVO_ENGINE_RUNNING) {
+        hr = m_pEngine->Pause();
+        if (SUCCEEDED(hr))
+            hr = m_pEngine->SetPosition(position);
+        if (SUCCEEDED(hr) && state == ZUVO_ENGINE_RUNNING)
+            hr = m_pEngine->Run();
+        if (FAILED(hr))
+            return hr;
+        if (state == ZUVO_ENGINE_RUNNING)
+            PostCommand(ZUVO_CMD_PROGRESS_LOOP);
+    }
+    return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
@@ -766,14 +1030,25 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
         return E_POINTER;
     if (HasPreviewEngine())
         return S_OK;
-    return E_NOTIMPL;
+    if (m_TrickPlay.lMode != 0) {
+        *rate = m_TrickPlay.dRate;
+        return S_OK;
+    }
+    if (m_pEngine->GetPlaySpeed(rate) != S_OK)
+        *rate = 1.0;
+    return S_OK;
 }
 
-STDMETHODIMP CZUVOMediaPlayer2Impl2::SetStepInterval(double)
+STDMETHODIMP CZUVOMediaPlayer2Impl2::SetStepInterval(double seconds)
 {
     ZUVO_PLAYER_ENVELOPE();
     HRESULT hr = RequirePlaybackEngine();
-    return FAILED(hr) ? hr : E_NOTIMPL;
+    if (FAILED(hr))
+        return hr;
+    if (!(seconds > kStepIntervalMinimum && seconds < kStepIntervalMaximum))
+        return E_INVALIDARG;
+    m_TrickPlay.dStepInterval = seconds;
+    return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetStepInterval(double* seconds)

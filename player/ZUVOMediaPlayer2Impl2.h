@@ -10,6 +10,7 @@
 #include "ZUVOMediaPlayer2.h"
 #include "baseclasses/CritSec.h"
 #include "com/MCUnknown.h"
+#include "dshow/ZUVODSBCUtils.h"
 #include "dshow/ZUVODSBCWorkerThread.h"
 #include "player/ZUVOEasyPlayerBase.h"
 
@@ -144,7 +145,19 @@ private:
     HRESULT ApplyPreviewOptions();
     HRESULT RepaintWindows(bool topLevel);
 
+    // Transport.
+    long PlayerState() const;
+    HRESULT RunEngine();
+    HRESULT PauseEngine();
+    HRESULT FrameStep(bool forward);
+    HRESULT GoTo(bool end);
+    HRESULT SeekTo(LONGLONG position, long state);
+    void ResetTrickPlay();
+    HRESULT SetTrickPlayRate(double rate);
+    HRESULT SetEnginePlaySpeed(double rate);
+
     // Worker side.
+    HRESULT TrickPlayStep();
     HRESULT ReportProgress();
     HRESULT ProgressStep();
     HRESULT StopAndRewind(bool fireStop);
@@ -172,6 +185,7 @@ private:
     volatile long m_lState = 0;
     LONGLONG m_llFrameDuration = 400000;
     TRICKPLAYSTATE m_TrickPlay;
+    CZUVODSBCPerformanceTimer m_Timer;
     CCritSec m_csEvent;
     // Held by the worker while it calls the engine and by the client while it deletes it, so the
     // worker never calls an engine that a close is destroying.

@@ -278,6 +278,8 @@ TEST_F(GraphWrapper, CreateAndAddFilterUsesTheGivenName)
 TEST_F(GraphWrapper, ConstructingAWrapperMasksFloatingPointExceptionsOnItsThread)
 {
     const unsigned original = _controlfp(0, 0);
+    // Pending exception flags would be raised as soon as they are unmasked.
+    _clearfp();
     _controlfp(0, _EM_ZERODIVIDE | _EM_INVALID);
     ASSERT_EQ(0u, _controlfp(0, 0) & (_EM_ZERODIVIDE | _EM_INVALID));
     {
