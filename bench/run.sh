@@ -5,5 +5,5 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
 cmake --build "$build" --target base_persistence_bench >/dev/null
 source "$here/scripts/wine-env.sh" "$build"
-[ -d "$WINEPREFIX" ] || wine wineboot -i </dev/null >/dev/null 2>&1 || true
+[ -f "$WINEPREFIX/system.reg" ] || wine wineboot -i </dev/null >/dev/null 2>&1 || true
 wine "$build/bench/base_persistence_bench.exe"

@@ -665,14 +665,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewPosition(long top, long left)
     ZUVO_PLAYER_ENVELOPE();
     m_Preview.x = left;
     m_Preview.y = top;
-    if (m_pEngine) {
-        HRESULT hr = ApplyPreviewOptions();
-        if (FAILED(hr))
-            return hr;
-        const long size[2] = {m_Preview.lWidth, m_Preview.lHeight};
-        m_pEngine->CorrectAspectRatio(size);
-    }
-    return S_OK;
+    return ApplyPreviewPlacement();
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewSize(long width, long height)
@@ -680,6 +673,12 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewSize(long width, long height)
     ZUVO_PLAYER_ENVELOPE();
     m_Preview.lWidth = width;
     m_Preview.lHeight = height;
+    return ApplyPreviewPlacement();
+}
+
+// A moved or resized preview: the engine gets the settings and corrects the aspect ratio.
+HRESULT CZUVOMediaPlayer2Impl2::ApplyPreviewPlacement()
+{
     if (m_pEngine) {
         HRESULT hr = ApplyPreviewOptions();
         if (FAILED(hr))
@@ -1293,12 +1292,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::DisplayModeChanged()
 // ---------------------------------------------------------------- engines
 
 // The engines come with their own subsystems; until a build links them, a medium cannot be opened.
-ZUVOEnginePtr CreatePlaybackEngine(HRESULT* result)
-{
-    if (result)
-        *result = E_NOTIMPL;
-    return ZUVOEnginePtr(nullptr, nullptr);
-}
+// CreatePlaybackEngine is defined with the playback engine (ZUVOEasyPlayer.cpp).
 
 ZUVOEnginePtr CreatePreviewEngine(HRESULT* result)
 {

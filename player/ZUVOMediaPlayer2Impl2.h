@@ -143,6 +143,7 @@ private:
     HRESULT WaitForEngineState(long wanted);
     HRESULT SelectStream(long id, bool audio);
     HRESULT ApplyPreviewOptions();
+    HRESULT ApplyPreviewPlacement();
     HRESULT RepaintWindows(bool topLevel);
 
     // Transport.
