@@ -11,6 +11,7 @@
 
 #include "base/TextHelpers.h"
 #include "com/MCMetaInfo.h"
+#include "com/MCRuntimeTable.h"
 #include "com/MDCDshowFilterXMLDoc.h"
 #include "com/ZUVOMCLInfo.h"
 
@@ -18,33 +19,6 @@ static_assert(sizeof(CMCFilterModuleInfo) == CMCFilterModuleRegistry::kDescripto
               "a filter module's descriptor is ten 32-bit words");
 
 namespace {
-
-bool SameClsid(const CLSID* entryClsid, const GUID& key)
-{
-    return entryClsid && std::memcmp(entryClsid, &key, sizeof(GUID)) == 0;
-}
-
-// The module's packed description, when it carries a sound filter-module description.
-HRESULT LoadOwnFilterModuleDescription(std::unique_ptr<CMDCDshowFilterXMLDocModule>& out)
-{
-    CMCMetaInfoResource resource;
-    HRESULT hr = resource.LoadOwnMetaInfoResource();
-    if (FAILED(hr))
-        return hr;
-    CMCMetaInfoReader reader(&CMDCDshowFilterXMLDocModule::EnsureClassesRegistered);
-    CAlignedByteBuffer scratch;
-    CPSDOM* loaded = nullptr;
-    hr = reader.UnpackMetaInfoBlob(&loaded, scratch, resource.GetBlob());
-    std::unique_ptr<CPSDOM> document(loaded);
-    if (FAILED(hr))
-        return hr;
-    auto* module = dynamic_cast<CMDCDshowFilterXMLDocModule*>(document.get());
-    if (!module)
-        return E_FAIL;
-    document.release();
-    out.reset(module);
-    return S_OK;
-}
 
 // The registry form of a GUID, "{...}".
 std::wstring GuidKeyText(const GUID& guid)
@@ -177,8 +151,8 @@ CMCFilterModuleRegistry::~CMCFilterModuleRegistry()
 void CMCFilterModuleRegistry::FreeTable()
 {
     // Templates built from a description point into what goes now: the table goes with them.
-    if (m_pDescription && m_pEntries == m_info.pRuntimeTable && m_info.pRuntimeTable && m_info.nRuntimeCapacity > 0)
-        std::memset(m_info.pRuntimeTable, 0, sizeof(CMCFactoryTemplate) * m_info.nRuntimeCapacity);
+    if (m_pDescription && m_pEntries == m_info.pRuntimeTable)
+        MCRuntimeTable::Clear(m_info.pRuntimeTable, m_info.nRuntimeCapacity);
     m_pDescription.reset();
     m_pEntries = nullptr;
     m_nEntries = 0;
@@ -195,7 +169,7 @@ HRESULT CMCFilterModuleRegistry::Init(const CMCFilterModuleInfo* info)
     m_info = *info;
 
     std::unique_ptr<CMDCDshowFilterXMLDocModule> document;
-    if (FAILED(LoadOwnFilterModuleDescription(document)))
+    if (FAILED(MCRuntimeTable::LoadOwnDescription(document)))
         return InitFromStaticMap();
     return BuildFromDescription(std::move(document));
 }
@@ -241,21 +215,10 @@ HRESULT CMCFilterModuleRegistry::BuildFromDescription(std::unique_ptr<CMDCDshowF
 
 HRESULT CMCFilterModuleRegistry::CopyStaticTemplates(const CMCFactoryTemplate* source, int count)
 {
-    if (!m_info.pRuntimeTable || !source)
-        return E_POINTER;
-    if (count < 0 || m_info.nRuntimeCapacity < count + 1) {
-        if (m_info.nRuntimeCapacity > 0)
-            std::memset(m_info.pRuntimeTable, 0, sizeof(CMCFactoryTemplate) * m_info.nRuntimeCapacity);
-        m_pEntries = nullptr;
-        m_nEntries = 0;
-        return E_INVALIDARG;
-    }
-    for (int i = 0; i < count; ++i)
-        m_info.pRuntimeTable[i] = source[i];
-    m_info.pRuntimeTable[count] = CMCFactoryTemplate{nullptr, &CLSID_CZUVOMCLInfo, &CZUVOMCLInfo::Create, nullptr, nullptr};
-    m_pEntries = m_info.pRuntimeTable;
-    m_nEntries = count + 1;
-    return S_OK;
+    static const CMCFactoryTemplate kModuleInfoTemplate{nullptr, &CLSID_CZUVOMCLInfo, &CZUVOMCLInfo::Create, nullptr,
+                                                        nullptr};
+    return MCRuntimeTable::Fill(m_info.pRuntimeTable, m_info.nRuntimeCapacity, source, count, kModuleInfoTemplate,
+                                m_pEntries, m_nEntries);
 }
 
 HRESULT CMCFilterModuleRegistry::GetTemplateCreator(const GUID& objectId, MCFilterCreatorFunction& creator,
@@ -265,7 +228,7 @@ HRESULT CMCFilterModuleRegistry::GetTemplateCreator(const GUID& objectId, MCFilt
         return E_POINTER;
     for (int i = 0; i < m_info.nBuiltInTemplates; ++i) {
         const CMCFactoryTemplate& builtIn = m_info.pBuiltInTemplates[i];
-        if (SameClsid(builtIn.pClsid, objectId)) {
+        if (MCRuntimeTable::SameClsid(builtIn.pClsid, objectId)) {
             creator = builtIn.pfnCreate;
             init = builtIn.pfnInit;
             return S_OK;
@@ -376,7 +339,7 @@ const CMCFactoryTemplate* CMCFilterModuleRegistry::FindTemplate(const CLSID& cls
     if (m_pDescription)
         return nullptr;
     for (int i = 0; m_pEntries && i < m_nEntries; ++i) {
-        if (SameClsid(m_pEntries[i].pClsid, clsid))
+        if (MCRuntimeTable::SameClsid(m_pEntries[i].pClsid, clsid))
             return &m_pEntries[i];
     }
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include "baseclasses/Unknown.h"
 #include "com/MCMetaInfo.h"
+#include "com/MCRuntimeTable.h"
 #include "com/MDCXMLDoc.h"
 
 // {8EA9074F-8E33-424C-90D0-F61668CB416F}
@@ -18,34 +19,6 @@ const CMCObjectEntry kReporterEntry = {nullptr, nullptr, nullptr, &CLSID_CMDCCom
 
 int g_objectCount = 0;
 const CMCObjectEntry* g_objectEntries = nullptr;
-
-bool SameClsid(const CLSID* entryClsid, const CLSID& key)
-{
-    return entryClsid && std::memcmp(entryClsid, &key, sizeof(CLSID)) == 0;
-}
-
-// The module's packed description, when it carries one that is sound and describes COM classes.
-HRESULT LoadOwnComponentDescription(std::unique_ptr<CMDCComComponentXMLDoc>& out)
-{
-    CMCMetaInfoResource resource;
-    HRESULT hr = resource.LoadOwnMetaInfoResource();
-    if (FAILED(hr))
-        return hr;
-    CMCMetaInfoReader reader(&CMDCComComponentXMLDoc::EnsureClassesRegistered);
-    CAlignedByteBuffer scratch;
-    CPSDOM* loaded = nullptr;
-    hr = reader.UnpackMetaInfoBlob(&loaded, scratch, resource.GetBlob());
-    std::unique_ptr<CPSDOM> document(loaded);
-    if (FAILED(hr))
-        return hr;
-    // A filter-module description, or any other class, is not a description of COM classes.
-    auto* component = dynamic_cast<CMDCComComponentXMLDoc*>(document.get());
-    if (!component)
-        return E_FAIL;
-    document.release();
-    out.reset(component);
-    return S_OK;
-}
 }  // namespace
 
 struct CMCModuleRegistry::DescriptionTable {
@@ -78,8 +51,8 @@ void CMCModuleRegistry::ReleaseDocument()
         return;
     // The table's texts point into the document and its CLSIDs into the copies: a table built
     // from them goes with them, and the next Init builds it again.
-    if (m_pEntries == m_info.pRuntimeTable && m_info.pRuntimeTable && m_info.nRuntimeCapacity > 0)
-        std::memset(m_info.pRuntimeTable, 0, sizeof(CMCObjectEntry) * m_info.nRuntimeCapacity);
+    if (m_pEntries == m_info.pRuntimeTable)
+        MCRuntimeTable::Clear(m_info.pRuntimeTable, m_info.nRuntimeCapacity);
     m_pEntries = nullptr;
     m_nEntries = 0;
     m_pDescription.reset();
@@ -96,7 +69,7 @@ HRESULT CMCModuleRegistry::Init(const CMCModuleInfo* info)
     m_info = *info;
 
     std::unique_ptr<CMDCComComponentXMLDoc> document;
-    if (FAILED(LoadOwnComponentDescription(document)))
+    if (FAILED(MCRuntimeTable::LoadOwnDescription(document)))
         return BuildFromBuiltInEntries();
     return BuildFromDescription(std::move(document));
 }
@@ -139,7 +112,7 @@ HRESULT CMCModuleRegistry::FillEntry(CMCObjectEntry& entry, const CMDCComObjectX
         return E_POINTER;
     MCCreatorFunction creator = nullptr;
     for (int i = 0; i < m_info.nBuiltInEntries; ++i) {
-        if (SameClsid(m_info.pBuiltInEntries[i].pClsid, object.m_guidObjectID)) {
+        if (MCRuntimeTable::SameClsid(m_info.pBuiltInEntries[i].pClsid, object.m_guidObjectID)) {
             creator = m_info.pBuiltInEntries[i].pfnCreate;
             break;
         }
@@ -169,21 +142,8 @@ HRESULT CMCModuleRegistry::BuildFromBuiltInEntries()
 
 HRESULT CMCModuleRegistry::CopyEntries(const CMCObjectEntry* source, int count)
 {
-    if (!m_info.pRuntimeTable || !source)
-        return E_POINTER;
-    if (count < 0 || m_info.nRuntimeCapacity < count + 1) {
-        if (m_info.nRuntimeCapacity > 0)
-            std::memset(m_info.pRuntimeTable, 0, sizeof(CMCObjectEntry) * m_info.nRuntimeCapacity);
-        m_pEntries = nullptr;
-        m_nEntries = 0;
-        return E_INVALIDARG;
-    }
-    for (int i = 0; i < count; ++i)
-        m_info.pRuntimeTable[i] = source[i];
-    m_info.pRuntimeTable[count] = kReporterEntry;
-    m_nEntries = count + 1;
-    m_pEntries = m_info.pRuntimeTable;
-    return S_OK;
+    return MCRuntimeTable::Fill(m_info.pRuntimeTable, m_info.nRuntimeCapacity, source, count, kReporterEntry, m_pEntries,
+                                m_nEntries);
 }
 
 int CMCModuleRegistry::GetEntryCount(const CMCModuleInfo* info)
@@ -203,7 +163,7 @@ const CMCObjectEntry* CMCModuleRegistry::FindEntry(const CLSID& clsid) const
     if (m_pDescription)
         return nullptr;
     for (int i = 0; i < m_nEntries && m_pEntries; ++i) {
-        if (SameClsid(m_pEntries[i].pClsid, clsid))
+        if (MCRuntimeTable::SameClsid(m_pEntries[i].pClsid, clsid))
             return &m_pEntries[i];
     }
     return nullptr;

@@ -11,6 +11,25 @@ void AppendEntries(Owner& owner, std::vector<CPSDOM*>& list, const PSEnumEntryRo
         list.push_back(&(owner.*row.entry));
 }
 
+// Shows the entries of a table in an indexed enumeration and sets both its indexes to the first.
+template <class Owner, std::size_t N>
+void ListIndexedEntries(Owner& owner, std::vector<CPSDOM*>& list, const PSEnumEntryRow<Owner> (&rows)[N])
+{
+    AppendEntries(owner, list, rows);
+    owner.dwDefPropIndex = 0;
+    owner.dwUserChoice = 0;
+}
+
+// The description, the two indexes and the entries of an indexed enumeration.
+template <class Owner, std::size_t N>
+void AddIndexedEnumerationProperties(CPSPropertyMap& map, const PSEnumEntryRow<Owner> (&rows)[N])
+{
+    CPSCommonPropertyInfoFields::AddInfoProperties<Owner>(map, true);
+    map.AddProperty<Owner>("dwDefPropIndex", &CFennorBEIndexedEnumeration::dwDefPropIndex);
+    map.AddProperty<Owner>("dwUserChoice", &CFennorBEIndexedEnumeration::dwUserChoice);
+    AddEnumEntryProperties(map, rows);
+}
+
 // The container entries in the order of the shown list (FLAC, declared among the audio
 // formats, is shown last).
 const PSEnumEntryRow<CPropContainerFormat> kContainerEntries[] = {
@@ -91,10 +110,7 @@ const PSEnumEntryRow<CDSCFennorBECmAudioSettingsStereomode> kStereoModeEntries[]
 PS_IMPLEMENT_PERSISTED_CLASS(CPropContainerFormat, "CPropContainerFormat")
 CPSPropertyMap& CPropContainerFormat::BuildPropertyMap(CPSPropertyMap& map)
 {
-    AddInfoProperties<CPropContainerFormat>(map, true);
-    map.AddProperty<CPropContainerFormat>("dwDefPropIndex", &CPropContainerFormat::dwDefPropIndex);
-    map.AddProperty<CPropContainerFormat>("dwUserChoice", &CPropContainerFormat::dwUserChoice);
-    AddEnumEntryProperties(map, kContainerEntries);
+    AddIndexedEnumerationProperties(map, kContainerEntries);
     return map;
 }
 
@@ -106,9 +122,7 @@ CPropContainerFormat::CPropContainerFormat()
 
 HRESULT CPropContainerFormat::BuildList()
 {
-    AppendEntries(*this, m_vList, kContainerEntries);
-    dwDefPropIndex = 0;
-    dwUserChoice = 0;
+    ListIndexedEntries(*this, m_vList, kContainerEntries);
     return S_OK;
 }
 
@@ -118,11 +132,7 @@ HRESULT CPropContainerFormat::BuildList()
 PS_IMPLEMENT_PERSISTED_CLASS(CPropContainer3GPPSpecification, "CPropContainer3GPPSpecification")
 CPSPropertyMap& CPropContainer3GPPSpecification::BuildPropertyMap(CPSPropertyMap& map)
 {
-    AddInfoProperties<CPropContainer3GPPSpecification>(map, true);
-    map.AddProperty<CPropContainer3GPPSpecification>("dwDefPropIndex",
-                                                     &CPropContainer3GPPSpecification::dwDefPropIndex);
-    map.AddProperty<CPropContainer3GPPSpecification>("dwUserChoice", &CPropContainer3GPPSpecification::dwUserChoice);
-    AddEnumEntryProperties(map, k3GPPEntries);
+    AddIndexedEnumerationProperties(map, k3GPPEntries);
     return map;
 }
 
@@ -134,9 +144,7 @@ CPropContainer3GPPSpecification::CPropContainer3GPPSpecification()
 
 HRESULT CPropContainer3GPPSpecification::BuildList()
 {
-    AppendEntries(*this, m_vList, k3GPPEntries);
-    dwDefPropIndex = 0;
-    dwUserChoice = 0;
+    ListIndexedEntries(*this, m_vList, k3GPPEntries);
     return S_OK;
 }
 
@@ -146,10 +154,7 @@ HRESULT CPropContainer3GPPSpecification::BuildList()
 PS_IMPLEMENT_PERSISTED_CLASS(CPropResizeMode, "CPropResizeMode")
 CPSPropertyMap& CPropResizeMode::BuildPropertyMap(CPSPropertyMap& map)
 {
-    AddInfoProperties<CPropResizeMode>(map, true);
-    map.AddProperty<CPropResizeMode>("dwDefPropIndex", &CPropResizeMode::dwDefPropIndex);
-    map.AddProperty<CPropResizeMode>("dwUserChoice", &CPropResizeMode::dwUserChoice);
-    AddEnumEntryProperties(map, kResizeEntries);
+    AddIndexedEnumerationProperties(map, kResizeEntries);
     return map;
 }
 
@@ -161,9 +166,7 @@ CPropResizeMode::CPropResizeMode()
 
 HRESULT CPropResizeMode::BuildList()
 {
-    AppendEntries(*this, m_vList, kResizeEntries);
-    dwDefPropIndex = 0;
-    dwUserChoice = 0;
+    ListIndexedEntries(*this, m_vList, kResizeEntries);
     return S_OK;
 }
 
@@ -173,10 +176,7 @@ HRESULT CPropResizeMode::BuildList()
 PS_IMPLEMENT_PERSISTED_CLASS(CPropImageEnhanceMode, "CPropImageEnhanceMode")
 CPSPropertyMap& CPropImageEnhanceMode::BuildPropertyMap(CPSPropertyMap& map)
 {
-    AddInfoProperties<CPropImageEnhanceMode>(map, true);
-    map.AddProperty<CPropImageEnhanceMode>("dwDefPropIndex", &CPropImageEnhanceMode::dwDefPropIndex);
-    map.AddProperty<CPropImageEnhanceMode>("dwUserChoice", &CPropImageEnhanceMode::dwUserChoice);
-    AddEnumEntryProperties(map, kEnhanceEntries);
+    AddIndexedEnumerationProperties(map, kEnhanceEntries);
     return map;
 }
 
@@ -188,9 +188,7 @@ CPropImageEnhanceMode::CPropImageEnhanceMode()
 
 HRESULT CPropImageEnhanceMode::BuildList()
 {
-    AppendEntries(*this, m_vList, kEnhanceEntries);
-    dwDefPropIndex = 0;
-    dwUserChoice = 0;
+    ListIndexedEntries(*this, m_vList, kEnhanceEntries);
     return S_OK;
 }
 

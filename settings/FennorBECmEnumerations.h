@@ -55,21 +55,42 @@ public:
 protected:
     CFennorBENotifyingEnumeration() : CPSCommonPropertyInfoFields(S_OK, S_OK) {}
     // Stores index as the choice and tells the handler when it changed.
-    HRESULT ChooseAndNotify(DWORD& choice, unsigned long index) { return StoreChoice(choice, index, this, this); }
+    HRESULT StoreUserChoice(DWORD& choice, unsigned long index) { return StoreChoice(choice, index, this, this); }
 };
 
-class CPropContainerFormat : public CFennorBENotifyingEnumeration {
-    PS_DECLARE_PERSISTED_CLASS(CPropContainerFormat)
+// The default and the chosen index of an enumeration, stored as dwDefPropIndex and dwUserChoice,
+// over the faces that Faces gives; Faces::StoreUserChoice stores a new choice.
+template <class Faces>
+class CFennorBEIndexedChoice : public Faces {
 public:
-    CPropContainerFormat();
-
     long GetDefaultChoice() override { return static_cast<long>(dwDefPropIndex); }
     long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
-    HRESULT BuildList() override;
+    HRESULT SetChoice(unsigned long index) override { return this->StoreUserChoice(dwUserChoice, index); }
 
     DWORD dwDefPropIndex = 0;
     DWORD dwUserChoice = 0;
+
+protected:
+    using Faces::Faces;
+    // Replaces the shown list and sets the default and the chosen index to defaultIndex.
+    template <size_t N>
+    void SetEntries(PROP_ENUM_ENTRY* const (&entries)[N], DWORD defaultIndex)
+    {
+        this->m_vList.assign(entries, entries + N);
+        dwDefPropIndex = defaultIndex;
+        dwUserChoice = defaultIndex;
+    }
+};
+
+// A notifying enumeration with dwDefPropIndex and dwUserChoice.
+using CFennorBEIndexedEnumeration = CFennorBEIndexedChoice<CFennorBENotifyingEnumeration>;
+
+class CPropContainerFormat : public CFennorBEIndexedEnumeration {
+    PS_DECLARE_PERSISTED_CLASS(CPropContainerFormat)
+public:
+    CPropContainerFormat();
+    HRESULT BuildList() override;
+
     PROP_ENUM_ENTRY eCONTAINERFORMAT_AVI{"AVI", 25806, "Sets container to AVI", 25807, S_FALSE, 0};
     PROP_ENUM_ENTRY eCONTAINERFORMAT_ASF{"ASF", 25808, "Sets container to ASF", 25809, S_FALSE, 9};
     PROP_ENUM_ENTRY eCONTAINERFORMAT_WMV{"WMV", 25810, "Sets container to WMV", 25811, S_FALSE, 1};
@@ -99,20 +120,14 @@ public:
                                                      26273, S_FALSE, 16};
 };
 
-class CPropContainer3GPPSpecification : public CFennorBENotifyingEnumeration {
+class CPropContainer3GPPSpecification : public CFennorBEIndexedEnumeration {
     PS_DECLARE_PERSISTED_CLASS(CPropContainer3GPPSpecification)
 public:
     CPropContainer3GPPSpecification();
-
-    long GetDefaultChoice() override { return static_cast<long>(dwDefPropIndex); }
-    long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
     HRESULT BuildList() override;
     // The flavour's file extension follows the chosen index, which the owner reads itself.
     HRESULT NotifyChanged() override { return S_FALSE; }
 
-    DWORD dwDefPropIndex = 0;
-    DWORD dwUserChoice = 0;
     PROP_ENUM_ENTRY eSPECIFICATION_3GPP{"3GPP", 25794, "Container Type 3GPP", 25795, S_OK, 2};
     PROP_ENUM_ENTRY eSPECIFICATION_3GPP_DOCO{"3GPP (DoCoMo/NTT)", 25796, "Container Type 3GPP for DoCoMo (NTT)", 25797,
                                              S_OK, 6};
@@ -123,18 +138,12 @@ public:
                                               S_OK, 5};
 };
 
-class CPropResizeMode : public CFennorBENotifyingEnumeration {
+class CPropResizeMode : public CFennorBEIndexedEnumeration {
     PS_DECLARE_PERSISTED_CLASS(CPropResizeMode)
 public:
     CPropResizeMode();
-
-    long GetDefaultChoice() override { return static_cast<long>(dwDefPropIndex); }
-    long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
     HRESULT BuildList() override;
 
-    DWORD dwDefPropIndex = 0;
-    DWORD dwUserChoice = 0;
     PROP_ENUM_ENTRY eRESIZEMODE_OFF{"OFF", 26026, "Sets resize mode off", 26027, S_OK, -1};
     PROP_ENUM_ENTRY eRESIZEMODE_STRETCH{"Stretch", 26102, "Sets resize mode to stretch", 26103, S_OK, 0};
     PROP_ENUM_ENTRY eRESIZEMODE_LETTERBOX{"Letterbox", 26104, "Sets resize mode to letterbox", 26105, S_OK, 1};
@@ -144,18 +153,12 @@ public:
     PROP_ENUM_ENTRY eRESIZEMODE_PAN_SCAN{"Pan and Scan", 26108, "Sets resize mode to Pan and Scan", 26109, S_OK, 4};
 };
 
-class CPropImageEnhanceMode : public CFennorBENotifyingEnumeration {
+class CPropImageEnhanceMode : public CFennorBEIndexedEnumeration {
     PS_DECLARE_PERSISTED_CLASS(CPropImageEnhanceMode)
 public:
     CPropImageEnhanceMode();
-
-    long GetDefaultChoice() override { return static_cast<long>(dwDefPropIndex); }
-    long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
     HRESULT BuildList() override;
 
-    DWORD dwDefPropIndex = 0;
-    DWORD dwUserChoice = 0;
     PROP_ENUM_ENTRY eIMAGEENHANCEMODE_OFF{"Off", 26112, "Sets enhance mode to of", 26113, S_OK, -1};
     PROP_ENUM_ENTRY eIMAGEENHANCEMODE_FAST{"Fast", 26114, "Sets resize mode to fast", 26115, S_OK, 1};
     PROP_ENUM_ENTRY eIMAGEENHANCEMODE_BICUBIC{"", 0, "", 0, S_FALSE, 2};
@@ -176,7 +179,7 @@ public:
 
     long GetDefaultChoice() override { return static_cast<long>(dwDeafultMode); }
     long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
+    HRESULT SetChoice(unsigned long index) override { return StoreUserChoice(dwUserChoice, index); }
     HRESULT BuildList() override;
 
     PROP_ENUM_ENTRY eeCBR{"CBR", 25914, "Constant bitrate (CBR)", 25915, S_OK, 0};

@@ -3,17 +3,21 @@
 #include <memory>
 #include <string>
 
-namespace {
+// ---------------------------------------------------------------------------------------------
+// CFennorBEProfileList
 
-HRESULT StoreListChoice(CPSStaticListBase& list, DWORD& choice, unsigned long index)
+CFennorBEProfileList::CFennorBEProfileList(DWORD defaultIndex)
+    : CPSCommonPropertyInfoFields(S_OK, S_OK), m_dwDefaultProfile(defaultIndex), dwUserChoice(defaultIndex)
 {
-    if (index >= list.Count())
-        return E_FAIL;
-    choice = index;
-    return S_OK;
 }
 
-}  // namespace
+HRESULT CFennorBEProfileList::SetChoice(unsigned long index)
+{
+    if (index >= Count())
+        return E_FAIL;
+    dwUserChoice = index;
+    return S_OK;
+}
 
 // ---------------------------------------------------------------------------------------------
 // CFennorBEProfile
@@ -33,22 +37,16 @@ CPSPropertyMap& CFennorBEProfile::BuildPropertyMap(CPSPropertyMap& map)
     return map;
 }
 
-CFennorBEProfile::CFennorBEProfile() : CPSCommonPropertyInfoFields(S_OK, S_OK)
+CFennorBEProfile::CFennorBEProfile() : CFennorBEProfileList(0)
 {
     BuildList();
 }
 
 HRESULT CFennorBEProfile::BuildList()
 {
-    m_vList = {&m_CmFile, &m_CmDevice};
-    m_dwDefaultProfile = 0;
-    dwUserChoice = 0;
+    CPSDOM* const members[] = {&m_CmFile, &m_CmDevice};
+    SetShownMembers(members, 0);
     return S_OK;
-}
-
-HRESULT CFennorBEProfile::SetChoice(unsigned long index)
-{
-    return StoreListChoice(*this, dwUserChoice, index);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -68,22 +66,16 @@ CPSPropertyMap& CFennorBEThreeProfilesSet::BuildPropertyMap(CPSPropertyMap& map)
     return map;
 }
 
-CFennorBEThreeProfilesSet::CFennorBEThreeProfilesSet() : CPSCommonPropertyInfoFields(S_OK, S_OK)
+CFennorBEThreeProfilesSet::CFennorBEThreeProfilesSet() : CFennorBEProfileList(1)
 {
     BuildList();
 }
 
 HRESULT CFennorBEThreeProfilesSet::BuildList()
 {
-    m_vList = {&m_ProfilLow, &m_ProfilMedium, &m_ProfilHigh};
-    m_dwDefaultProfile = 1;
-    dwUserChoice = 1;
+    CPSDOM* const members[] = {&m_ProfilLow, &m_ProfilMedium, &m_ProfilHigh};
+    SetShownMembers(members, 1);
     return S_OK;
-}
-
-HRESULT CFennorBEThreeProfilesSet::SetChoice(unsigned long index)
-{
-    return StoreListChoice(*this, dwUserChoice, index);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,55 +16,64 @@
 // The schema version that new profile documents carry.
 constexpr int kFennorBEProfileSchemaVersion = 3;
 
-class CFennorBEProfile : public CPSDOM, public CPSStaticListBaseImpl, public CPSCommonPropertyInfoFields {
-    PS_DECLARE_PERSISTED_CLASS(CFennorBEProfile)
+// The list face that a profile and a profile set share: the shown members, a default index that
+// cannot be set and a chosen index that must name a listed member.
+class CFennorBEProfileList : public CPSDOM, public CPSStaticListBaseImpl, public CPSCommonPropertyInfoFields {
 public:
-    CFennorBEProfile();
-    CFennorBEProfile(const CFennorBEProfile&) = delete;
-    CFennorBEProfile& operator=(const CFennorBEProfile&) = delete;
+    CFennorBEProfileList(const CFennorBEProfileList&) = delete;
+    CFennorBEProfileList& operator=(const CFennorBEProfileList&) = delete;
 
     // CPSDOM
     CPSStaticListBase* GetStaticList() override { return this; }
     CPSCommonPropertyInfo* GetCommonPropertyInfo() override { return this; }
     long GetObjectKind() const override { return PSObjectKind::SettingsGroup; }
 
-    // The shown list: the file format settings, then the device settings.
     long GetDefaultChoice() override { return static_cast<long>(m_dwDefaultProfile); }
     HRESULT SetDefaultChoice(unsigned long) override { return E_NOTIMPL; }
     long GetChoice() override { return static_cast<long>(dwUserChoice); }
     HRESULT SetChoice(unsigned long index) override;
+
+protected:
+    explicit CFennorBEProfileList(DWORD defaultIndex);
+    ~CFennorBEProfileList() override = default;
+
+    // Replaces the shown list with members and sets both indexes to defaultIndex.
+    template <size_t N>
+    void SetShownMembers(CPSDOM* const (&members)[N], DWORD defaultIndex)
+    {
+        m_vList.assign(members, members + N);
+        m_dwDefaultProfile = defaultIndex;
+        dwUserChoice = defaultIndex;
+    }
+
+public:
+    DWORD m_dwDefaultProfile;
+    DWORD dwUserChoice;
+};
+
+class CFennorBEProfile : public CFennorBEProfileList {
+    PS_DECLARE_PERSISTED_CLASS(CFennorBEProfile)
+public:
+    CFennorBEProfile();
+
+    // The shown list: the file format settings, then the device settings.
     HRESULT BuildList() override;
 
     int m_nSchemaVersion = kFennorBEProfileSchemaVersion;
-    DWORD m_dwDefaultProfile = 0;
-    DWORD dwUserChoice = 0;
     CFennorBECmFileFormatSettings m_CmFile;
     CFennorBECmDeviceFormatSettings m_CmDevice;
     CTQBPSPicture m_Picture;
     DWORD m_dwUniqueID = 0;
 };
 
-class CFennorBEThreeProfilesSet : public CPSDOM, public CPSStaticListBaseImpl, public CPSCommonPropertyInfoFields {
+class CFennorBEThreeProfilesSet : public CFennorBEProfileList {
     PS_DECLARE_PERSISTED_CLASS(CFennorBEThreeProfilesSet)
 public:
     CFennorBEThreeProfilesSet();
-    CFennorBEThreeProfilesSet(const CFennorBEThreeProfilesSet&) = delete;
-    CFennorBEThreeProfilesSet& operator=(const CFennorBEThreeProfilesSet&) = delete;
-
-    // CPSDOM
-    CPSStaticListBase* GetStaticList() override { return this; }
-    CPSCommonPropertyInfo* GetCommonPropertyInfo() override { return this; }
-    long GetObjectKind() const override { return PSObjectKind::SettingsGroup; }
 
     // The shown list: low, medium, high.
-    long GetDefaultChoice() override { return static_cast<long>(m_dwDefaultProfile); }
-    HRESULT SetDefaultChoice(unsigned long) override { return E_NOTIMPL; }
-    long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override;
     HRESULT BuildList() override;
 
-    DWORD m_dwDefaultProfile = 1;
-    DWORD dwUserChoice = 1;
     CFennorBEProfile m_ProfilLow;
     CFennorBEProfile m_ProfilMedium;
     CFennorBEProfile m_ProfilHigh;

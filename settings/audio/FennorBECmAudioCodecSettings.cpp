@@ -72,9 +72,7 @@ CFennorBECmAudioQualitySettings::CFennorBECmAudioQualitySettings(const char* nam
 
 void CFennorBECmAudioQualitySettings::WireBitrateModeRule()
 {
-    eBitrateMode.AddDependant(&vBitrate);
-    eBitrateMode.AddDependant(&nQuality);
-    eBitrateMode.SetOnChangeHandler(this);
+    WatchMembers(eBitrateMode, {&vBitrate, &nQuality}, this);
 }
 
 HRESULT CFennorBECmAudioQualitySettings::OnChange(CPSDOM* changed, long)

@@ -1,7 +1,5 @@
 #include "settings/audio/FennorBECmAudioSettings.h"
 
-#include "settings/video/FennorBECmCodecHelpers.h"
-
 PS_IMPLEMENT_PERSISTED_CLASS(CFennorBECmAudioSettings, "CFennorBECmAudioSettings")
 
 CPSPropertyMap& CFennorBECmAudioSettings::BuildPropertyMap(CPSPropertyMap& map)
@@ -13,11 +11,9 @@ CPSPropertyMap& CFennorBECmAudioSettings::BuildPropertyMap(CPSPropertyMap& map)
     return map;
 }
 
-CFennorBECmAudioSettings::CFennorBECmAudioSettings() : CPSCommonPropertyInfoFields(S_OK, S_OK)
+CFennorBECmAudioSettings::CFennorBECmAudioSettings()
 {
     SetInfo("Audio Codec", 25762, "Sets the active audio codec.", 25763, S_OK, S_OK);
-    InitSwitchProperty(bDirectStream, false, false, PSPropertyKind::Bool, "Direct stream", 25880,
-                       "Accept the input stream without conversion.", 25881);
     InitNumberProperty(iVolumeLevel, 100, 100, 500, 0, 1, "Set Volume Level", 25768,
                        "Use this value to set the Volume Level. To high values can result in Clipping.", 25769,
                        S_OK, S_OK);
@@ -25,93 +21,9 @@ CFennorBECmAudioSettings::CFennorBECmAudioSettings() : CPSCommonPropertyInfoFiel
 
 CFennorBECmAudioSettings::~CFennorBECmAudioSettings() = default;
 
-CPSDOM* CFennorBECmAudioSettings::GetActiveCodec()
-{
-    CAutoLock lock(m_lock);
-    const long choice = vEncoders.GetChoice();
-    return choice < 0 ? nullptr : vEncoders.Item(static_cast<unsigned long>(choice));
-}
-
-CPSDOM* CFennorBECmAudioSettings::Item(unsigned long index)
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.Item(index);
-}
-
-unsigned long CFennorBECmAudioSettings::Count()
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.Count();
-}
-
-long CFennorBECmAudioSettings::GetDefaultChoice()
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.GetDefaultChoice();
-}
-
 HRESULT CFennorBECmAudioSettings::NotifyChanged()
 {
     return SetChoice(static_cast<unsigned long>(GetChoice()));
-}
-
-HRESULT CFennorBECmAudioSettings::SetDefaultChoice(unsigned long)
-{
-    return E_NOTIMPL;
-}
-
-long CFennorBECmAudioSettings::GetChoice()
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.GetChoice();
-}
-
-HRESULT CFennorBECmAudioSettings::SetChoice(unsigned long index)
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.SetChoice(index);
-}
-
-HRESULT CFennorBECmAudioSettings::SetVisibleByName(const char* name, bool show, long mode)
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.SetVisibleByName(name, show, mode);
-}
-
-HRESULT CFennorBECmAudioSettings::SetChangeableByName(const char* name, bool changeable, long mode)
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.SetChangeableByName(name, changeable, mode);
-}
-
-CPSDOM* CFennorBECmAudioSettings::FindItem(const char* name, long occurrence, long mode)
-{
-    CAutoLock lock(m_lock);
-    return FennorBECodecChoice::FindItem(vEncoders, name, occurrence, mode);
-}
-
-HRESULT CFennorBECmAudioSettings::SelectItem(const char* name, long occurrence, long mode)
-{
-    CAutoLock lock(m_lock);
-    return FennorBECodecChoice::SelectItem(vEncoders, name, occurrence, mode);
-}
-
-HRESULT CFennorBECmAudioSettings::AddItem(CPSDOM* object)
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.AddItem(object);
-}
-
-HRESULT CFennorBECmAudioSettings::RemoveAll()
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.RemoveAll();
-}
-
-HRESULT CFennorBECmAudioSettings::RemoveItem(unsigned long index)
-{
-    CAutoLock lock(m_lock);
-    return vEncoders.RemoveItem(index);
 }
 
 namespace {

@@ -19,6 +19,14 @@ HRESULT CFennorBECmCodecShownList::SetChoice(unsigned long index)
     return S_OK;
 }
 
+void WatchMembers(CPSCommonPropertyDependencies& controller, std::initializer_list<CPSDOM*> dependants,
+                  CPSCommonPropertyDependenciesOnChange* handler)
+{
+    for (CPSDOM* dependant : dependants)
+        controller.AddDependant(dependant);
+    controller.SetOnChangeHandler(handler);
+}
+
 bool IsWatchedMember(CPSDOM* changed, const std::string** name)
 {
     CPSCommonPropertyInfo* info = changed->GetCommonPropertyInfo();
@@ -75,3 +83,98 @@ HRESULT SelectItem(CPSPropertiesVectorImpl& encoders, const char* name, long occ
 }
 
 }  // namespace FennorBECodecChoice
+
+// ---------------------------------------------------------------------------------------------
+// CFennorBECmCodecChooser
+
+CFennorBECmCodecChooser::CFennorBECmCodecChooser() : CPSCommonPropertyInfoFields(S_OK, S_OK)
+{
+    InitSwitchProperty(bDirectStream, false, false, PSPropertyKind::Bool, "Direct stream", 25880,
+                       "Accept the input stream without conversion.", 25881);
+}
+
+CFennorBECmCodecChooser::~CFennorBECmCodecChooser() = default;
+
+CPSDOM* CFennorBECmCodecChooser::GetActiveCodec()
+{
+    CAutoLock lock(m_lock);
+    const long choice = vEncoders.GetChoice();
+    return choice < 0 ? nullptr : vEncoders.Item(static_cast<unsigned long>(choice));
+}
+
+CPSDOM* CFennorBECmCodecChooser::Item(unsigned long index)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.Item(index);
+}
+
+unsigned long CFennorBECmCodecChooser::Count()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.Count();
+}
+
+long CFennorBECmCodecChooser::GetDefaultChoice()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.GetDefaultChoice();
+}
+
+HRESULT CFennorBECmCodecChooser::SetDefaultChoice(unsigned long)
+{
+    return E_NOTIMPL;
+}
+
+long CFennorBECmCodecChooser::GetChoice()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.GetChoice();
+}
+
+HRESULT CFennorBECmCodecChooser::SetChoice(unsigned long index)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.SetChoice(index);
+}
+
+HRESULT CFennorBECmCodecChooser::SetVisibleByName(const char* name, bool show, long mode)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.SetVisibleByName(name, show, mode);
+}
+
+HRESULT CFennorBECmCodecChooser::SetChangeableByName(const char* name, bool changeable, long mode)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.SetChangeableByName(name, changeable, mode);
+}
+
+CPSDOM* CFennorBECmCodecChooser::FindItem(const char* name, long occurrence, long mode)
+{
+    CAutoLock lock(m_lock);
+    return FennorBECodecChoice::FindItem(vEncoders, name, occurrence, mode);
+}
+
+HRESULT CFennorBECmCodecChooser::SelectItem(const char* name, long occurrence, long mode)
+{
+    CAutoLock lock(m_lock);
+    return FennorBECodecChoice::SelectItem(vEncoders, name, occurrence, mode);
+}
+
+HRESULT CFennorBECmCodecChooser::AddItem(CPSDOM* object)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.AddItem(object);
+}
+
+HRESULT CFennorBECmCodecChooser::RemoveAll()
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.RemoveAll();
+}
+
+HRESULT CFennorBECmCodecChooser::RemoveItem(unsigned long index)
+{
+    CAutoLock lock(m_lock);
+    return vEncoders.RemoveItem(index);
+}

@@ -1,13 +1,16 @@
 #pragma once
 // What the codec settings classes and the codec choosers share: setting up and changing their
-// number and switch members, the list face of a codec settings object, and the creating lookups
-// of a codec chooser.
+// number and switch members, wiring their rules, the list face of a codec settings object, and
+// the list face, lock and creating lookups of a codec chooser.
 #include <windows.h>
+
+#include <initializer_list>
 
 #include "base/PSPropertiesVector.h"
 #include "base/PSProperties.h"
 #include "base/PSPropertyInfo.h"
 #include "base/PSStaticList.h"
+#include "baseclasses/CritSec.h"
 
 // The filter alias ID {000000NN-EEF4-493D-97C5-0D0E484C565D} under which the component loader
 // knows a sibling filter.
@@ -80,6 +83,10 @@ protected:
     DWORD m_dwChosenIndex = 0;
 };
 
+// Adds dependants to controller, in order, and makes handler the one that hears of its changes.
+void WatchMembers(CPSCommonPropertyDependencies& controller, std::initializer_list<CPSDOM*> dependants,
+                  CPSCommonPropertyDependenciesOnChange* handler);
+
 // True when the changed object is one a settings object's dependency handler may act on: it has
 // the information face and a dependency part with dependants. The name is its display name.
 bool IsWatchedMember(CPSDOM* changed, const std::string** name);
@@ -92,3 +99,53 @@ CPSDOM* FindItem(CPSPropertiesVectorImpl& encoders, const char* name, long occur
 // and chosen: E_OUTOFMEMORY when none can be created, E_FAIL when it cannot be appended.
 HRESULT SelectItem(CPSPropertiesVectorImpl& encoders, const char* name, long occurrence, long mode);
 }  // namespace FennorBECodecChoice
+
+// What the audio and the video codec chooser share: one settings object per codec in vEncoders,
+// the chosen one being the active codec, the list face forwarded to vEncoders under the
+// chooser's lock, and the direct stream switch.
+class CFennorBECmCodecChooser : public CPSDOM,
+                                public CPSCommonPropertyInfoFields,
+                                public CPSCommonPropertyDependencies,
+                                public CPSPropertiesVector {
+public:
+    CFennorBECmCodecChooser(const CFennorBECmCodecChooser&) = delete;
+    CFennorBECmCodecChooser& operator=(const CFennorBECmCodecChooser&) = delete;
+
+    // The codec settings object at GetChoice(), or null when nothing is chosen. It stays owned
+    // by the chooser.
+    CPSDOM* GetActiveCodec();
+
+    // CPSDOM: the codec vector is the object's list face.
+    CPSStaticListBase* GetStaticList() override { return this; }
+    CPSCommonPropertyInfo* GetCommonPropertyInfo() override { return this; }
+    long GetObjectKind() const override { return PSObjectKind::CodecChooser; }
+    CPSCommonPropertyDependencies* GetDependencies() override { return this; }
+
+    // CPSStaticListBase and CPSPropertiesVector: each runs under the chooser's lock on vEncoders.
+    CPSDOM* Item(unsigned long index) override;
+    unsigned long Count() override;
+    long GetDefaultChoice() override;
+    HRESULT SetDefaultChoice(unsigned long index) override;  // E_NOTIMPL
+    long GetChoice() override;
+    HRESULT SetChoice(unsigned long index) override;
+    HRESULT SetVisibleByName(const char* name, bool show, long mode) override;
+    HRESULT SetChangeableByName(const char* name, bool changeable, long mode) override;
+    // The occurrence-th match; in mode 0 an absent class is created and appended (not chosen).
+    CPSDOM* FindItem(const char* name, long occurrence, long mode) override;
+    // Chooses the occurrence-th match; an absent class is created, appended and chosen.
+    HRESULT SelectItem(const char* name, long occurrence, long mode) override;
+    HRESULT AddItem(CPSDOM* object) override;
+    HRESULT RemoveAll() override;
+    HRESULT RemoveItem(unsigned long index) override;
+
+    CPSPropertiesVectorImpl vEncoders;
+
+protected:
+    CFennorBECmCodecChooser();
+    ~CFennorBECmCodecChooser() override;
+
+    CCritSec m_lock;
+
+public:
+    PROP_BOOL bDirectStream;
+};

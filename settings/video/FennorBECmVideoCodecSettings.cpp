@@ -34,9 +34,7 @@ CFennorBECmVideoCodecSettings::CFennorBECmVideoCodecSettings(const char* name, D
 void CFennorBECmVideoCodecSettings::Watch(CPSCommonPropertyDependencies& controller,
                                           std::initializer_list<CPSDOM*> dependants)
 {
-    for (CPSDOM* dependant : dependants)
-        controller.AddDependant(dependant);
-    controller.SetOnChangeHandler(this);
+    WatchMembers(controller, dependants, this);
 }
 
 // ---- CFennorBECmVideoResizeSettings

@@ -22,8 +22,8 @@ void AddPlainEnumerationProperties(CPSPropertyMap& map, const PSEnumEntryRow<Own
 
 }  // namespace
 
-CFennorBEPlainEnumeration::CFennorBEPlainEnumeration(const char* name, DWORD nameSID, const char* descr, DWORD descrSID,
-                                                     HRESULT visible, HRESULT changeable)
+CFennorBESilentEnumeration::CFennorBESilentEnumeration(const char* name, DWORD nameSID, const char* descr,
+                                                       DWORD descrSID, HRESULT visible, HRESULT changeable)
     : CPSCommonPropertyInfoFields(visible, changeable)
 {
     SetInfo(name, nameSID, descr, descrSID, visible, changeable);
@@ -81,9 +81,9 @@ CPropEncoderProfile::CPropEncoderProfile()
 
 HRESULT CPropEncoderProfile::BuildList()
 {
-    m_vList = {&ePROFILE_UNRESTRICTED, &ePROFILE_HHD, &ePROFILE_PORTABLE, &ePROFILE_HOMETHEATRE, &ePROFILE_HIGHDEF};
-    dwDefPropIndex = 0;
-    dwUserChoice = 0;
+    PROP_ENUM_ENTRY* const entries[] = {&ePROFILE_UNRESTRICTED, &ePROFILE_HHD, &ePROFILE_PORTABLE,
+                                        &ePROFILE_HOMETHEATRE, &ePROFILE_HIGHDEF};
+    SetEntries(entries, 0);
     return S_OK;
 }
 

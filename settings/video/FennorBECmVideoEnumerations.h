@@ -10,35 +10,24 @@
 #include "settings/FennorBECmEnumerations.h"
 #include "settings/PSStaticEnumertorList.h"
 
-// An enumeration without change notification: a new choice is only stored.
-class CFennorBEPlainEnumeration : public CPSDOM, public CPSStaticEnumertorList, public CPSCommonPropertyInfoFields {
+// The faces of an enumeration without change notification: a new choice is only stored.
+class CFennorBESilentEnumeration : public CPSDOM, public CPSStaticEnumertorList, public CPSCommonPropertyInfoFields {
 public:
-    CFennorBEPlainEnumeration(const CFennorBEPlainEnumeration&) = delete;
-    CFennorBEPlainEnumeration& operator=(const CFennorBEPlainEnumeration&) = delete;
+    CFennorBESilentEnumeration(const CFennorBESilentEnumeration&) = delete;
+    CFennorBESilentEnumeration& operator=(const CFennorBESilentEnumeration&) = delete;
 
     CPSStaticListBase* GetStaticList() override { return this; }
     CPSCommonPropertyInfo* GetCommonPropertyInfo() override { return this; }
     long GetObjectKind() const override { return PSObjectKind::Enumeration; }
 
-    long GetDefaultChoice() override { return static_cast<long>(dwDefPropIndex); }
-    long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return StoreChoice(dwUserChoice, index, nullptr, this); }
-
-    DWORD dwDefPropIndex = 0;
-    DWORD dwUserChoice = 0;
-
 protected:
-    CFennorBEPlainEnumeration(const char* name, DWORD nameSID, const char* descr, DWORD descrSID, HRESULT visible,
-                              HRESULT changeable);
-    // Replaces the shown list and sets the default and the chosen index to defaultIndex.
-    template <size_t N>
-    void SetEntries(PROP_ENUM_ENTRY* const (&entries)[N], DWORD defaultIndex)
-    {
-        m_vList.assign(entries, entries + N);
-        dwDefPropIndex = defaultIndex;
-        dwUserChoice = defaultIndex;
-    }
+    CFennorBESilentEnumeration(const char* name, DWORD nameSID, const char* descr, DWORD descrSID, HRESULT visible,
+                               HRESULT changeable);
+    HRESULT StoreUserChoice(DWORD& choice, unsigned long index) { return StoreChoice(choice, index, nullptr, this); }
 };
+
+// An enumeration without change notification, with dwDefPropIndex and dwUserChoice.
+using CFennorBEPlainEnumeration = CFennorBEIndexedChoice<CFennorBESilentEnumeration>;
 
 // The four-character code of the MPEG-4 encoder's output.
 class CPropZUVOEncoderFOURCCs : public CFennorBEPlainEnumeration {
@@ -55,18 +44,12 @@ public:
 };
 
 // The interoperability profile of the MPEG-4 encoder; a new choice is announced to the owner.
-class CPropEncoderProfile : public CFennorBENotifyingEnumeration {
+class CPropEncoderProfile : public CFennorBEIndexedEnumeration {
     PS_DECLARE_PERSISTED_CLASS(CPropEncoderProfile)
 public:
     CPropEncoderProfile();
-
-    long GetDefaultChoice() override { return static_cast<long>(dwDefPropIndex); }
-    long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
     HRESULT BuildList() override;
 
-    DWORD dwDefPropIndex = 0;
-    DWORD dwUserChoice = 0;
     PROP_ENUM_ENTRY ePROFILE_UNRESTRICTED{"Unrestricted", 25980, "", 25980, S_FALSE, 0};
     PROP_ENUM_ENTRY ePROFILE_HHD{"Hand-held Device", 25972, "", 25973, S_FALSE, 1};
     PROP_ENUM_ENTRY ePROFILE_PORTABLE{"Portable Device", 25974, "", 25975, S_FALSE, 2};
@@ -154,7 +137,7 @@ public:
 
     long GetDefaultChoice() override { return static_cast<long>(m_dwDefaultMethod); }
     long GetChoice() override { return static_cast<long>(dwUserChoice); }
-    HRESULT SetChoice(unsigned long index) override { return ChooseAndNotify(dwUserChoice, index); }
+    HRESULT SetChoice(unsigned long index) override { return StoreUserChoice(dwUserChoice, index); }
     HRESULT BuildList() override;
 
     DWORD m_dwDefaultMethod = 0;

@@ -21,13 +21,16 @@
 #include "com/MDCXMLDoc.h"
 #include "probe/DescriptionProbe.h"
 #include "../base/TempFolder.h"
+#include "MetaInfoBlobSupport.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace probe;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using blobtest::Bytes;
+using blobtest::Pack;
+using blobtest::Reseal;
 
 const CLSID kRenamedClass = {0x6b1d7a10, 0x5c3e, 0x4a7f, {0x9d, 0x21, 0x3e, 0x55, 0x04, 0x00, 0x00, 0x01}};
 const GUID kRenamedLibrary = {0x6b1d7a10, 0x5c3e, 0x4a7f, {0x9d, 0x21, 0x3e, 0x55, 0x04, 0x00, 0x00, 0x02}};
@@ -170,30 +173,11 @@ private:
     HMODULE m_module = nullptr;
 };
 
-Bytes Pack(const CPSDOM& document)
-{
-    CMCMetaInfoWriter writer;
-    EXPECT_EQ(S_OK, writer.PackMetaInfoBlob(&document));
-    const CAlignedByteBuffer& blob = writer.GetBlob();
-    return Bytes(blob.GetData(), blob.GetData() + blob.GetDataLength());
-}
-
-void Reseal(Bytes& blob)
-{
-    CAlignedByteBuffer digest;
-    ASSERT_EQ(S_OK, CMD5Hash().ComputeDigest(digest, blob.data() + 32, static_cast<DWORD>(blob.size() - 32)));
-    std::memcpy(blob.data() + 16, digest.GetData(), 16);
-}
-
+// Changes the deciphered text length T and seals the blob again.
 void RewriteTextLength(Bytes& blob, DWORD textLength)
 {
-    CAlignedByteBuffer key;
-    ASSERT_EQ(S_OK, BuildMetaInfoKey(key));
     CAlignedByteBuffer body;
-    ASSERT_EQ(S_OK, body.Assign(blob.data() + 36, static_cast<unsigned long>(blob.size() - 36)));
-    ASSERT_EQ(S_OK, CDESCipher().DecryptECB(body, key));
-    std::memcpy(body.GetData(), &textLength, 4);
-    ASSERT_EQ(S_OK, CDESCipher().EncryptECB(body, key));
+    ASSERT_NO_FATAL_FAILURE(blobtest::EncipherBodyWithTextLength(blob, textLength, body));
     std::memcpy(blob.data() + 36, body.GetData(), body.GetDataLength());
     Reseal(blob);
 }

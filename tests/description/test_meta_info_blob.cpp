@@ -14,10 +14,13 @@
 #include "com/MDCDshowFilterXMLDoc.h"
 #include "com/MDCXMLDoc.h"
 #include "../base/TempFolder.h"
+#include "MetaInfoBlobSupport.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using blobtest::Bytes;
+using blobtest::Pack;
+using blobtest::Reseal;
 
 DWORD Read32(const Bytes& bytes, size_t offset)
 {
@@ -31,32 +34,11 @@ void Write32(Bytes& bytes, size_t offset, DWORD value)
     std::memcpy(bytes.data() + offset, &value, 4);
 }
 
-Bytes Pack(const CPSDOM& document)
-{
-    CMCMetaInfoWriter writer;
-    EXPECT_EQ(S_OK, writer.PackMetaInfoBlob(&document));
-    const CAlignedByteBuffer& blob = writer.GetBlob();
-    return Bytes(blob.GetData(), blob.GetData() + blob.GetDataLength());
-}
-
-// The digest of everything from offset 32, as a packer writes it.
-void Reseal(Bytes& blob)
-{
-    CAlignedByteBuffer digest;
-    ASSERT_EQ(S_OK, CMD5Hash().ComputeDigest(digest, blob.data() + 32, static_cast<DWORD>(blob.size() - 32)));
-    std::memcpy(blob.data() + 16, digest.GetData(), 16);
-}
-
 // Changes the deciphered text length T and seals the blob again.
 void RewriteTextLength(Bytes& blob, DWORD textLength)
 {
-    CAlignedByteBuffer key;
-    ASSERT_EQ(S_OK, BuildMetaInfoKey(key));
     CAlignedByteBuffer body;
-    ASSERT_EQ(S_OK, body.Assign(blob.data() + 36, static_cast<unsigned long>(blob.size() - 36)));
-    ASSERT_EQ(S_OK, CDESCipher().DecryptECB(body, key));
-    std::memcpy(body.GetData(), &textLength, 4);
-    ASSERT_EQ(S_OK, CDESCipher().EncryptECB(body, key));
+    ASSERT_NO_FATAL_FAILURE(blobtest::EncipherBodyWithTextLength(blob, textLength, body));
     ASSERT_EQ(blob.size() - 36, body.GetDataLength());
     std::memcpy(blob.data() + 36, body.GetData(), body.GetDataLength());
     Reseal(blob);

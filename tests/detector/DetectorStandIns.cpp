@@ -14,18 +14,15 @@
 #include <amvideo.h>
 #include <dvdmedia.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 
 #include "baseclasses/Filter.h"
 #include "baseclasses/Pin.h"
 #include "com/SiblingInterfaces.h"
+#include "tests/support/StandInModuleKit.h"
 
 namespace {
-
-std::atomic<long> g_liveObjects{0};
-std::atomic<long> g_serverLocks{0};
 
 #ifdef ZUVO_DETECTOR_TEST_RENDERER
 
@@ -43,9 +40,9 @@ class CStandInFilter : public CBaseFilter {
 public:
     explicit CStandInFilter(const CLSID& clsid) : CBaseFilter(L"Test renderer stand-in", nullptr, clsid), m_pin(this)
     {
-        ++g_liveObjects;
+        ++standin::g_liveObjects;
     }
-    ~CStandInFilter() override { --g_liveObjects; }
+    ~CStandInFilter() override { --standin::g_liveObjects; }
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
 
@@ -57,8 +54,8 @@ private:
 
 class CStandInFilter : public IFennorDiscSource {
 public:
-    explicit CStandInFilter(const CLSID&) { ++g_liveObjects; }
-    virtual ~CStandInFilter() { --g_liveObjects; }
+    explicit CStandInFilter(const CLSID&) { ++standin::g_liveObjects; }
+    virtual ~CStandInFilter() { --standin::g_liveObjects; }
 
     HRESULT Init()
     {
@@ -66,7 +63,7 @@ public:
                                 reinterpret_cast<void**>(m_pInner.GetAddressOf()));
     }
 
-    // The outer object's IUnknown; the kit's CUnknown protocol of the factory below.
+    // The outer object's IUnknown under the filter kit's CUnknown protocol, for QueryNewObject.
     ULONG NonDelegatingAddRef() { return AddRef(); }
     ULONG NonDelegatingRelease() { return Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) { return QueryInterface(riid, ppv); }
@@ -190,9 +187,9 @@ class CStandInFilter : public CBaseFilter, public IFileSourceFilter, public IFen
 public:
     explicit CStandInFilter(const CLSID& clsid) : CBaseFilter(L"DVD source stand-in", nullptr, clsid), m_pin(this)
     {
-        ++g_liveObjects;
+        ++standin::g_liveObjects;
     }
-    ~CStandInFilter() override { --g_liveObjects; }
+    ~CStandInFilter() override { --standin::g_liveObjects; }
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
@@ -288,83 +285,16 @@ private:
 
 #endif
 
-class CStandInFactory : public IClassFactory {
-public:
-    explicit CStandInFactory(const CLSID& clsid) : m_clsid(clsid) { ++g_liveObjects; }
-    virtual ~CStandInFactory() { --g_liveObjects; }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
-            return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_lRef); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        long count = --m_lRef;
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* filter = new (std::nothrow) CStandInFilter(m_clsid);
-        if (!filter)
-            return E_OUTOFMEMORY;
-        filter->NonDelegatingAddRef();
-        HRESULT hr = S_OK;
+HRESULT CreateStandIn(const CLSID& clsid, REFIID riid, void** ppv)
+{
 #ifdef ZUVO_DETECTOR_CD_SOURCE
-        hr = filter->Init();
-        if (SUCCEEDED(hr))
+    return standin::QueryNewObject(new (std::nothrow) CStandInFilter(clsid), riid, ppv,
+                                   [](CStandInFilter& filter) { return filter.Init(); });
+#else
+    return standin::QueryNewObject(new (std::nothrow) CStandInFilter(clsid), riid, ppv);
 #endif
-            hr = filter->NonDelegatingQueryInterface(riid, ppv);
-        filter->NonDelegatingRelease();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL lock) override
-    {
-        lock ? ++g_serverLocks : --g_serverLocks;
-        return S_OK;
-    }
-
-private:
-    CLSID m_clsid;
-    std::atomic<long> m_lRef{0};
-};
+}
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
-{
-    return DllEntryPoint(instance, reason, reserved);
-}
-
-extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    auto* factory = new (std::nothrow) CStandInFactory(clsid);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    factory->AddRef();
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
-}
-
-extern "C" HRESULT WINAPI DllCanUnloadNow()
-{
-    return (g_liveObjects.load() == 0 && g_serverLocks.load() == 0) ? S_OK : S_FALSE;
-}
+ZUVO_STANDIN_MODULE_EXPORTS(&CreateStandIn)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SiblingModules.h"
 #include "com/ZUVOMCLManager.h"
 #include "player/FennorPlayerMediaDetector.h"
 #include "player/PlayerMediaDetector.h"
@@ -87,25 +88,6 @@ private:
 
     std::wstring m_wsPath;
 };
-
-// The folder of the stand-in sibling modules, next to the test executable.
-inline std::wstring SiblingFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.erase(folder.find_last_of(L'\\') + 1);
-    return folder + L"siblings";
-}
-
-inline void UseSiblings(bool use)
-{
-    CZUVOMCLManager& loader = CZUVOMCLManager::Instance();
-    loader.RestoreDefaultSearchPaths();
-    if (use) {
-        ASSERT_EQ(S_OK, loader.AddSearchPath(SiblingFolder().c_str()));
-    }
-}
 
 inline bool IsNull(const GUID& guid) { return IsEqualGUID(guid, GUID_NULL) != 0; }
 

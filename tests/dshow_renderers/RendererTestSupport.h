@@ -14,6 +14,7 @@
 
 #include "MediaFiles.h"
 #include "../dshow_graph/GraphTestFilters.h"
+#include "SiblingModules.h"
 #include "com/ZUVOMCLManager.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCBaseObject.h"
@@ -47,26 +48,6 @@ private:
     // Written by the base constructor: no initialiser of its own, which would run after it.
     HRESULT m_hr;
 };
-
-// The folder of the stand-in sibling modules, next to the test executable.
-inline std::wstring SiblingFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.erase(folder.find_last_of(L'\\') + 1);
-    return folder + L"siblings";
-}
-
-// The loader's search paths: the defaults, with or without the stand-ins' folder.
-inline void UseSiblings(bool use)
-{
-    CZUVOMCLManager& loader = CZUVOMCLManager::Instance();
-    loader.RestoreDefaultSearchPaths();
-    if (use) {
-        ASSERT_EQ(S_OK, loader.AddSearchPath(SiblingFolder().c_str()));
-    }
-}
 
 inline int CountFilters(IFilterGraph* graph)
 {

@@ -12,16 +12,13 @@
 #include <uuids.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "baseclasses/TransformFilter.h"
+#include "tests/support/StandInModuleKit.h"
 
 namespace {
-
-std::atomic<long> g_liveObjects{0};
-std::atomic<long> g_serverLocks{0};
 
 // {E06D8026-DB46-11CF-B4D1-00805F6CBBEA}
 const GUID kMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
@@ -54,9 +51,9 @@ class CSiblingFilter : public CTransformFilter {
 public:
     explicit CSiblingFilter(const CLSID& clsid) : CTransformFilter(L"Sibling stand-in", nullptr, clsid)
     {
-        ++g_liveObjects;
+        ++standin::g_liveObjects;
     }
-    ~CSiblingFilter() override { --g_liveObjects; }
+    ~CSiblingFilter() override { --standin::g_liveObjects; }
 
 #ifdef ZUVO_SIBLING_AUDIO_TRANSFORM
     static bool IsPcm(const CMediaType& type)
@@ -137,78 +134,11 @@ public:
     }
 };
 
-class CSiblingFactory : public IClassFactory {
-public:
-    explicit CSiblingFactory(const CLSID& clsid) : m_clsid(clsid) { ++g_liveObjects; }
-    virtual ~CSiblingFactory() { --g_liveObjects; }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
-            return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_lRef); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        long count = --m_lRef;
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* filter = new (std::nothrow) CSiblingFilter(m_clsid);
-        if (!filter)
-            return E_OUTOFMEMORY;
-        filter->NonDelegatingAddRef();
-        HRESULT hr = filter->NonDelegatingQueryInterface(riid, ppv);
-        filter->NonDelegatingRelease();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL lock) override
-    {
-        lock ? ++g_serverLocks : --g_serverLocks;
-        return S_OK;
-    }
-
-private:
-    CLSID m_clsid;
-    std::atomic<long> m_lRef{0};
-};
+HRESULT CreateSibling(const CLSID& clsid, REFIID riid, void** ppv)
+{
+    return standin::QueryNewObject(new (std::nothrow) CSiblingFilter(clsid), riid, ppv);
+}
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
-{
-    return DllEntryPoint(instance, reason, reserved);
-}
-
-extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    auto* factory = new (std::nothrow) CSiblingFactory(clsid);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    factory->AddRef();
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
-}
-
-extern "C" HRESULT WINAPI DllCanUnloadNow()
-{
-    return (g_liveObjects.load() == 0 && g_serverLocks.load() == 0) ? S_OK : S_FALSE;
-}
+ZUVO_STANDIN_MODULE_EXPORTS(&CreateSibling)

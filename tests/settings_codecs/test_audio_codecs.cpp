@@ -16,15 +16,6 @@ protected:
     static void SetUpTestSuite() { RegisterCodecClasses(); }
 };
 
-template <class T>
-std::vector<CPSDOM*> ShownList(T& settings)
-{
-    std::vector<CPSDOM*> items;
-    for (unsigned long i = 0; i < settings.Count(); ++i)
-        items.push_back(settings.Item(i));
-    return items;
-}
-
 long Pick(const CDSCFennorBECmLongVector& list)
 {
     HRESULT status = E_FAIL;

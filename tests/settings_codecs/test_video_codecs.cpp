@@ -19,15 +19,6 @@ protected:
     static void SetUpTestSuite() { RegisterCodecClasses(); }
 };
 
-template <class T>
-std::vector<CPSDOM*> ShownList(T& settings)
-{
-    std::vector<CPSDOM*> items;
-    for (unsigned long i = 0; i < settings.Count(); ++i)
-        items.push_back(settings.Item(i));
-    return items;
-}
-
 TEST_F(VideoCodecSettings, ShownListsFollowTheirClassOrder)
 {
     CFennorBECmVideoSettingZUVO zuvo;

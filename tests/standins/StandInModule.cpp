@@ -6,19 +6,17 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 
 #include "StandInProbe.h"
+#include "tests/support/StandInModuleKit.h"
 #include "baseclasses/Filter.h"
 #include "baseclasses/Pin.h"
 
 namespace {
 
 HINSTANCE g_module = nullptr;
-std::atomic<long> g_liveObjects{0};
-std::atomic<long> g_serverLocks{0};
 
 std::wstring ModulePath()
 {
@@ -60,9 +58,9 @@ class CStandInFilter : public CBaseFilter, public IZUVOTestStandIn {
 public:
     explicit CStandInFilter(const CLSID& clsid) : CBaseFilter(L"Stand-in filter", nullptr, clsid), m_input(this)
     {
-        ++g_liveObjects;
+        ++standin::g_liveObjects;
     }
-    ~CStandInFilter() override { --g_liveObjects; }
+    ~CStandInFilter() override { --standin::g_liveObjects; }
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
@@ -97,65 +95,17 @@ private:
     CStandInInputPin m_input;
 };
 
-class CStandInFactory : public IClassFactory {
-public:
-    explicit CStandInFactory(const CLSID& clsid) : m_clsid(clsid) { ++g_liveObjects; }
-    virtual ~CStandInFactory() { --g_liveObjects; }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
-            return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_lRef); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        long count = --m_lRef;
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
+HRESULT CreateStandIn(const CLSID& clsid, REFIID riid, void** ppv)
+{
 #ifdef ZUVO_STANDIN_FAILING
-        (void)riid;
-        return E_FAIL;
+    (void)clsid;
+    (void)riid;
+    (void)ppv;
+    return E_FAIL;
 #else
-        auto* filter = new (std::nothrow) CStandInFilter(m_clsid);
-        if (!filter)
-            return E_OUTOFMEMORY;
-        filter->NonDelegatingAddRef();
-        HRESULT hr = filter->NonDelegatingQueryInterface(riid, ppv);
-        filter->NonDelegatingRelease();
-        return hr;
+    return standin::QueryNewObject(new (std::nothrow) CStandInFilter(clsid), riid, ppv);
 #endif
-    }
-
-    STDMETHODIMP LockServer(BOOL lock) override
-    {
-        if (lock)
-            ++g_serverLocks;
-        else
-            --g_serverLocks;
-        return S_OK;
-    }
-
-private:
-    CLSID m_clsid;
-    std::atomic<long> m_lRef{0};
-};
+}
 
 }  // namespace
 
@@ -170,16 +120,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    auto* factory = new (std::nothrow) CStandInFactory(clsid);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    factory->AddRef();
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return standin::GetClassObject(clsid, riid, ppv, &CreateStandIn);
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow()
@@ -188,6 +129,6 @@ extern "C" HRESULT WINAPI DllCanUnloadNow()
 #ifdef ZUVO_STANDIN_PINNED
     return S_FALSE;
 #else
-    return (g_liveObjects.load() == 0 && g_serverLocks.load() == 0) ? S_OK : S_FALSE;
+    return standin::CanUnloadNow();
 #endif
 }

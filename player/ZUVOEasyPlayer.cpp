@@ -1,0 +1,1292 @@
+#include "player/ZUVOEasyPlayer.h"
+
+#include <vfwmsgs.h>
+
+#include <cstdarg>
+#include <new>
+#include <vector>
+
+#include "base/AlignedByteBuffer.h"
+#include "base/TextHelpers.h"
+#include "com/SiblingInterfaces.h"
+#include "dshow/FennorGraph.h"
+#include "dshow/ZUVODSBCPinHelpers.h"
+#include "player/ZUVOMediaPlayer2Impl2.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+const char* TypeTag() { return ZUVODSBCLogTypeName<CZUVOEasyPlayer>(); }
+
+// {56A868A6-0AD4-11CE-B03A-0020AF0BA770}
+constexpr IID kIID_IFileSourceFilter = {0x56a868a6, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+// MEDIATYPE_Audio and MEDIATYPE_Video.
+constexpr GUID kMediaTypeAudio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID kMediaTypeVideo = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// The most stream pins of one kind that selection and reconnection look at.
+constexpr int kMaxStreamPins = 100;
+constexpr double kLowestPlaySpeed = 0.0001;
+
+// The leading decimal number of a text (an optional sign, then digits), 0 when there is none;
+// a value beyond the 32-bit range is cut to it.
+int LeadingNumber(const wchar_t* text)
+{
+    bool negative = false;
+    if (*text == L'-' || *text == L'+')
+        negative = *text++ == L'-';
+    long long value = 0;
+    for (; *text >= L'0' && *text <= L'9'; ++text) {
+        value = value * 10 + (*text - L'0');
+        if (value > 0x7fffffff)
+            value = 0x7fffffff;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// Loads the path into a filter that reads files.
+HRESULT LoadFile(IBaseFilter* filter, const std::wstring& path)
+{
+    if (!filter)
+        return E_POINTER;
+    ComPtr<IFileSourceFilter> fileSource;
+    HRESULT hr = filter->QueryInterface(kIID_IFileSourceFilter, reinterpret_cast<void**>(fileSource.GetAddressOf()));
+    if (FAILED(hr))
+        return hr;
+    return fileSource->Load(path.c_str(), nullptr);
+}
+
+bool SameObject(IUnknown* a, IUnknown* b)
+{
+    if (!a || !b)
+        return false;
+    ComPtr<IUnknown> ua;
+    ComPtr<IUnknown> ub;
+    if (FAILED(a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ua.GetAddressOf()))) ||
+        FAILED(b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ub.GetAddressOf()))))
+        return false;
+    return ua.Get() == ub.Get();
+}
+
+// The n-th output pin of the splitter that carries a stream of the kind (audio or subpicture).
+HRESULT StreamPin(IBaseFilter* splitter, bool subpicture, int index, IPin** pin)
+{
+    if (subpicture)
+        return GetPinByMediaType(splitter, PINDIR_OUTPUT, index, pin, kMediaTypeVideo, &ZUVO_MEDIASUBTYPE_DVD_SUBPICTURE);
+    return GetPinByMediaType(splitter, PINDIR_OUTPUT, index, pin, kMediaTypeAudio, nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+CZUVOEasyPlayer::CZUVOEasyPlayer(HRESULT* result)
+    : CZUVODSBaseObject(L"ZUVOBatchEncoder1", nullptr, result ? result : &m_hrParts[3], true),
+      m_DecodersManager(L"CZUVODSBCDecodersManager for CZUVOEasyPlayer", this, &m_hrParts[0]),
+      m_AudioRenderer(L"BaseAudioRenderer for CZUVOEasyPlayer", this, &m_hrParts[1]),
+      m_VideoRenderer(L"EnhancedVideoRenderer for CZUVOEasyPlayer", this, &m_hrParts[2])
+{
+    HRESULT& hr = result ? *result : m_hrParts[3];
+    if (FAILED(hr))
+        return;
+    for (int i = 0; i < 3; ++i) {
+        if (FAILED(m_hrParts[i])) {
+            hr = m_hrParts[i];
+            return;
+        }
+    }
+    // The engine relies on graph 0 with its control interfaces in every slot.
+    CFennorGraph* graph = GetGraph(0);
+    if (!graph || !*graph->GetMediaControl() || !*graph->GetMediaSeeking() || !*graph->GetFilterGraph2()) {
+        hr = E_FAIL;
+        return;
+    }
+    hr = S_OK;
+    ReleaseAll();
+}
+
+CZUVOEasyPlayer::~CZUVOEasyPlayer()
+{
+    ReleaseAll();
+}
+
+void CZUVOEasyPlayer::Error(HRESULT code, const char* format, ...) const
+{
+    va_list args;
+    va_start(args, format);
+    ZUVODSBCLogErrorLineV(GetLogger(), code, TypeTag(), this, format, args);
+    va_end(args);
+}
+
+ComPtr<IMediaControl> CZUVOEasyPlayer::MediaControl()
+{
+    CFennorGraph* graph = GetGraph(0);
+    return ComPtr<IMediaControl>(graph ? *graph->GetMediaControl() : nullptr);
+}
+
+ComPtr<IMediaSeeking> CZUVOEasyPlayer::MediaSeeking()
+{
+    CFennorGraph* graph = GetGraph(0);
+    return ComPtr<IMediaSeeking>(graph ? *graph->GetMediaSeeking() : nullptr);
+}
+
+IFilterGraph2* CZUVOEasyPlayer::FilterGraph()
+{
+    CFennorGraph* graph = GetGraph(0);
+    return graph ? *graph->GetFilterGraph2() : nullptr;
+}
+
+void CZUVOEasyPlayer::RemoveFromGraph(ComPtr<IBaseFilter>& filter)
+{
+    if (!filter)
+        return;
+    if (CFennorGraph* graph = GetGraph(0))
+        graph->RemoveFilter(filter.GetAddressOf());
+    filter.Reset();
+}
+
+void CZUVOEasyPlayer::ReleaseAll()
+{
+    if (ComPtr<IMediaControl> control = MediaControl())
+        control->Stop();
+    m_AudioRenderer.ReleaseRenderer(true);
+    m_VideoRenderer.ReleaseRenderer(true);
+    m_pSource.Reset();
+    m_pSplitter.Reset();
+    m_pParentSplitter.Reset();
+    m_pVideoDecoder.Reset();
+    m_pAudioDecoder.Reset();
+    m_pDetector.Reset();
+    m_sPath.clear();
+    m_bNoVideo = false;
+}
+
+// ---------------------------------------------------------------- opening a medium
+
+HRESULT CZUVOEasyPlayer::OpenSource(const wchar_t* path)
+{
+    if (!path)
+        return E_INVALIDARG;
+    ReleaseAll();
+
+    HRESULT hr = CreatePlayerMediaDetector(m_pDetector.ReleaseAndGetAddressOf(), nullptr);
+    if (FAILED(hr) || !m_pDetector) {
+        hr = FAILED(hr) ? hr : E_POINTER;
+        Error(hr);
+        return hr;
+    }
+    hr = m_pDetector->Analyze(path, 0);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    CLSID source = GUID_NULL;
+    CLSID splitter = GUID_NULL;
+    CLSID subSplitter = GUID_NULL;
+    if (FAILED(hr = m_pDetector->GetSourceFilterClsid(&source)) || FAILED(hr = m_pDetector->GetSplitterClsid(&splitter)) ||
+        FAILED(hr = m_pDetector->GetSubSplitterClsid(&subSplitter))) {
+        Error(hr);
+        return hr;
+    }
+    m_sPath = path;
+    hr = BuildSourceGraph(source, splitter, subSplitter);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    // Windowless video draws into the clipping window, whose size is not known here: the size
+    // test of the windowed preview record applies to windowed mode only.
+    if (!m_VideoRenderer.IsWindowless())
+        m_bNoVideo = !m_VideoRenderer.HasPreviewWindowSize();
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::BuildSourceGraph(const CLSID& source, const CLSID& splitter, const CLSID& subSplitter)
+{
+    if (source == GUID_NULL && splitter == GUID_NULL && subSplitter == GUID_NULL)
+        return E_INVALIDARG;
+    CFennorGraph* graph = GetGraph(0);
+    if (!graph)
+        return E_POINTER;
+
+    HRESULT hr = S_OK;
+    if (source != GUID_NULL) {
+        if (FAILED(hr = graph->CreateAndAddFilter(m_pSource.ReleaseAndGetAddressOf(), source, nullptr)) ||
+            FAILED(hr = LoadFile(m_pSource.Get(), m_sPath)) ||
+            FAILED(hr = graph->CreateAndAddFilter(m_pSplitter.ReleaseAndGetAddressOf(), splitter, nullptr))) {
+            Error(hr);
+            return hr;
+        }
+        ComPtr<IPin> splitterInput;
+        ComPtr<IPin> sourceOutput;
+        if (FAILED(hr = GetInputPin(m_pSplitter.Get(), 0, splitterInput.GetAddressOf())) ||
+            FAILED(hr = GetOutputPin(m_pSource.Get(), 0, sourceOutput.GetAddressOf())) ||
+            FAILED(hr = ConnectPinsAnyMediaType(sourceOutput.GetAddressOf(), splitterInput.GetAddressOf(),
+                                                *graph->GetFilterGraph2(), nullptr))) {
+            Error(hr);
+            return hr;
+        }
+    } else {
+        if (FAILED(hr = graph->CreateAndAddFilter(m_pSplitter.ReleaseAndGetAddressOf(), splitter, nullptr)) ||
+            FAILED(hr = LoadFile(m_pSplitter.Get(), m_sPath))) {
+            Error(hr);
+            return hr;
+        }
+    }
+
+    if (subSplitter != GUID_NULL) {
+        ComPtr<IBaseFilter> sub;
+        ComPtr<IPin> subInput;
+        if (FAILED(hr = graph->CreateAndAddFilter(sub.GetAddressOf(), subSplitter, nullptr)) ||
+            FAILED(hr = GetInputPin(sub.Get(), 0, subInput.GetAddressOf()))) {
+            Error(hr);
+            return hr;
+        }
+        ComPtr<IPin> splitterOutput;
+        std::vector<CTQMediaType> types;
+        if (FAILED(GetOutputPin(m_pSplitter.Get(), 0, splitterOutput.GetAddressOf())) ||
+            FAILED(EnumPinMediaTypes(&types, splitterOutput.GetAddressOf(), nullptr, nullptr, nullptr)) || types.empty() ||
+            FAILED(ConnectPinsAnyMediaType(splitterOutput.GetAddressOf(), subInput.GetAddressOf(), *graph->GetFilterGraph2(),
+                                           nullptr)))
+            return E_INVALIDARG;
+        m_pParentSplitter = m_pSplitter;
+        m_pSplitter = sub;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::ConnectAudioStream()
+{
+    RemoveFromGraph(m_pAudioDecoder);
+    CFennorGraph* graph = GetGraph(0);
+    for (int index = 0;; ++index) {
+        RemoveFromGraph(m_pAudioDecoder);
+        ComPtr<IPin> pin;
+        if (FAILED(GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.GetAddressOf(), kMediaTypeAudio, nullptr)) &&
+            FAILED(GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.ReleaseAndGetAddressOf(),
+                                     ZUVO_MEDIATYPE_AUDIO2, nullptr))) {
+            m_AudioRenderer.ReleaseRenderer(true);
+            LogInfo("Audio stream can't be played, remove audio renderer...");
+            return S_FALSE;
+        }
+        GUID clsid = GUID_NULL;
+        bool notNeeded = true;
+        if (FAILED(m_DecodersManager.GetDecoder(m_pAudioDecoder.ReleaseAndGetAddressOf(), &clsid, &notNeeded,
+                                                graph->GetFilterGraph2(), pin.GetAddressOf())))
+            continue;
+        if (notNeeded) {
+            m_pAudioDecoder.Reset();
+            if (SUCCEEDED(m_AudioRenderer.Connect(pin.GetAddressOf())))
+                break;
+            continue;
+        }
+        if (!m_pAudioDecoder)
+            continue;
+        ComPtr<IPin> decoderInput;
+        ComPtr<IPin> decoderOutput;
+        if (FAILED(graph->AddFilter(m_pAudioDecoder.GetAddressOf(), nullptr)) ||
+            FAILED(GetInputPin(m_pAudioDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
+            FAILED(ConnectPinsAnyMediaType(pin.GetAddressOf(), decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)))
+            continue;
+        if (clsid == ZUVO_ALIAS_AAC_DECODER) {
+            ComPtr<IFennorAACDecoderSetup> setup;
+            if (SUCCEEDED(m_pAudioDecoder->QueryInterface(IID_IFennorAACDecoderSetup,
+                                                          reinterpret_cast<void**>(setup.GetAddressOf()))))
+                setup->Setup(1);
+        } else if (clsid == ZUVO_ALIAS_AC3_DECODER) {
+            TuneAudioDecoder(m_pAudioDecoder.Get(), 1);
+        }
+        if (FAILED(GetOutputPin(m_pAudioDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||
+            FAILED(m_AudioRenderer.Connect(decoderOutput.GetAddressOf())))
+            continue;
+        break;
+    }
+    return m_AudioRenderer.IsConnected() ? S_OK : E_FAIL;
+}
+
+HRESULT CZUVOEasyPlayer::ConnectVideoStream()
+{
+    RemoveFromGraph(m_pVideoDecoder);
+    if (m_bNoVideo)
+        return S_FALSE;
+    CFennorGraph* graph = GetGraph(0);
+    for (int index = 0;; ++index) {
+        RemoveFromGraph(m_pVideoDecoder);
+        ComPtr<IPin> pin;
+        if (FAILED(GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.GetAddressOf(), kMediaTypeVideo, nullptr))) {
+            m_VideoRenderer.ReleaseRenderer(true);
+            LogInfo("Video stream can't be played, remove video renderer...");
+            return S_FALSE;
+        }
+        GUID clsid = GUID_NULL;
+        bool notNeeded = true;
+        if (FAILED(m_DecodersManager.GetDecoder(m_pVideoDecoder.ReleaseAndGetAddressOf(), &clsid, &notNeeded,
+                                                graph->GetFilterGraph2(), pin.GetAddressOf())))
+            continue;
+        if (notNeeded) {
+            m_pVideoDecoder.Reset();
+            if (SUCCEEDED(m_VideoRenderer.ConnectInput(pin.GetAddressOf())))
+                break;
+            continue;
+        }
+        if (!m_pVideoDecoder)
+            continue;
+        ComPtr<IPin> decoderInput;
+        ComPtr<IPin> decoderOutput;
+        if (FAILED(graph->AddFilter(m_pVideoDecoder.GetAddressOf(), nullptr)) ||
+            FAILED(GetInputPin(m_pVideoDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
+            FAILED(ConnectPinsAnyMediaType(pin.GetAddressOf(), decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)) ||
+            FAILED(GetOutputPin(m_pVideoDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||
+            FAILED(m_VideoRenderer.ConnectInput(decoderOutput.GetAddressOf())))
+            continue;
+        break;
+    }
+    return m_VideoRenderer.IsConnected() ? S_OK : E_FAIL;
+}
+
+HRESULT CZUVOEasyPlayer::ConnectStreams()
+{
+    HRESULT hr = ConnectAudioStream();
+    if (m_bNoVideo && FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    if (!m_bNoVideo)
+        ConnectVideoStream();
+    if (!m_VideoRenderer.IsConnected() && !m_AudioRenderer.IsConnected())
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::OpenFile(const wchar_t* path)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = OpenSource(path);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    if (m_pDetector->IsAudioCD() == S_OK) {
+        std::wstring name;
+        if (SUCCEEDED(GetFileNameFromPath(name, m_sPath, false, kCaseLower))) {
+            const size_t at = name.find_last_of(L"track");
+            if (at != std::wstring::npos) {
+                int track = LeadingNumber(name.c_str() + at + 1);
+                if (track > 0)
+                    --track;
+                hr = SelectAudioCDTrack(track);
+                if (FAILED(hr)) {
+                    Error(hr);
+                    return hr;
+                }
+            }
+        }
+    }
+    return ConnectStreams();
+}
+
+HRESULT CZUVOEasyPlayer::Close()
+{
+    // The player closes only a stopped engine; the lock still keeps a late poll of its worker
+    // away from members that are being released.
+    CAutoLock lock(m_csEngine);
+    ReleaseAll();
+    return S_OK;
+}
+
+const GUID* CZUVOEasyPlayer::GetEngineType()
+{
+    return &GUID_ZUVOEasyPlayerEngine;
+}
+
+// ---------------------------------------------------------------- audio CD and DVD
+
+HRESULT CZUVOEasyPlayer::SelectAudioCDTrack(long track)
+{
+    if (!m_pSource)
+        return E_INVALIDARG;
+    ComPtr<IFennorDiscSource> disc;
+    ComPtr<IFennorDiscOpen> open;
+    HRESULT hr = m_pSource->QueryInterface(IID_IFennorDiscSource, reinterpret_cast<void**>(disc.GetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = m_pSource->QueryInterface(IID_IFennorDiscOpen, reinterpret_cast<void**>(open.GetAddressOf()));
+    if (FAILED(hr)) {
+        Error(hr, "Unsupported AudioCD file source filter...");
+        return hr;
+    }
+    long count = 0;
+    if (FAILED(hr = disc->GetTitleCount(&count))) {
+        Error(hr);
+        return hr;
+    }
+    if (count < 1) {
+        Error(E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    long chapters = 0;
+    if (FAILED(hr = disc->GetChapterCount(0, &chapters)) || FAILED(hr = open->SelectTitle(0)) ||
+        (track > -1 && FAILED(hr = open->SelectChapter(0, track))) || FAILED(hr = open->ApplySelection())) {
+        Error(hr);
+        return hr;
+    }
+    ComPtr<IPin> output;
+    if (FAILED(hr = GetOutputPin(m_pSource.Get(), 0, output.GetAddressOf()))) {
+        Error(hr);
+        return hr;
+    }
+    ComPtr<IPin> peer;
+    if (output->ConnectedTo(peer.GetAddressOf()) == S_OK && peer) {
+        IFilterGraph2* graph = FilterGraph();
+        if (!graph || FAILED(hr = graph->Reconnect(output.Get()))) {
+            hr = graph ? hr : E_POINTER;
+            Error(hr);
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::OpenAudioCD(const wchar_t* path, long track)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = OpenSource(path);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    if (!m_pSplitter) {
+        Error(E_POINTER);
+        return E_POINTER;
+    }
+    if (FAILED(hr = SelectAudioCDTrack(track))) {
+        Error(hr);
+        return hr;
+    }
+    return ConnectStreams();
+}
+
+HRESULT CZUVOEasyPlayer::OpenDVD(const wchar_t* path, long title)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = OpenSource(path);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    if (!m_pSplitter) {
+        Error(E_POINTER);
+        return E_POINTER;
+    }
+    ComPtr<IFennorDiscSource> disc;
+    ComPtr<IFennorDiscOpen> open;
+    hr = m_pSplitter->QueryInterface(IID_IFennorDiscSource, reinterpret_cast<void**>(disc.GetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = m_pSplitter->QueryInterface(IID_IFennorDiscOpen, reinterpret_cast<void**>(open.GetAddressOf()));
+    if (FAILED(hr)) {
+        Error(hr, "Unsupported DVD source filter...");
+        return hr;
+    }
+    long count = 0;
+    if (FAILED(hr = disc->GetTitleCount(&count))) {
+        Error(hr);
+        return hr;
+    }
+    if (title >= count) {
+        Error(E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    long chapters = 0;
+    if (FAILED(hr = disc->GetChapterCount(title, &chapters)) || FAILED(hr = open->SelectTitle(title)) ||
+        FAILED(hr = open->ApplySelection())) {
+        Error(hr);
+        return hr;
+    }
+    return ConnectStreams();
+}
+
+// ---------------------------------------------------------------- transport
+
+HRESULT CZUVOEasyPlayer::Run()
+{
+    CAutoLock lock(m_csEngine);
+    ComPtr<IMediaControl> control = MediaControl();
+    if (!control)
+        return E_POINTER;
+    OAFilterState state = State_Stopped;
+    HRESULT hr = control->GetState(0, &state);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    if (state != State_Running && FAILED(hr = control->Run())) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::Stop()
+{
+    CAutoLock lock(m_csEngine);
+    ComPtr<IMediaControl> control = MediaControl();
+    if (!control)
+        return E_POINTER;
+    HRESULT hr = control->Stop();
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::StopWhenReady()
+{
+    CAutoLock lock(m_csEngine);
+    ComPtr<IMediaControl> control = MediaControl();
+    if (!control)
+        return E_POINTER;
+    auto fallback = [&]() {
+        HRESULT stop = control->Stop();
+        if (FAILED(stop))
+            Error(stop);
+        return stop;
+    };
+    HRESULT hr = control->StopWhenReady();
+    if (FAILED(hr)) {
+        LogInfo("CZUVOEasyPlayer::StopWhenReady() Error on calling pMediaControl->StopWhenReady() hr[0x%08x]", hr);
+        return fallback();
+    }
+    if (hr == S_OK)
+        return S_OK;
+    OAFilterState state = State_Paused;
+    for (int polls = 2000; polls > 0 && state != State_Stopped;) {
+        Sleep(5);
+        hr = control->GetState(0, &state);
+        if (FAILED(hr)) {
+            LogInfo("CZUVOEasyPlayer::StopWhenReady() Error on calling pMediaControl->GetState() hr[0x%08x]", hr);
+            return fallback();
+        }
+        --polls;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::Pause()
+{
+    CAutoLock lock(m_csEngine);
+    ComPtr<IMediaControl> control = MediaControl();
+    if (!control)
+        return E_POINTER;
+    HRESULT hr = control->Pause();
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    OAFilterState state = State_Stopped;
+    hr = control->GetState(5, &state);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetState(long* state)
+{
+    CAutoLock lock(m_csEngine);
+    if (!state)
+        return E_POINTER;
+    ComPtr<IMediaControl> control = MediaControl();
+    if (!control)
+        return E_POINTER;
+    OAFilterState current = State_Stopped;
+    HRESULT hr = S_OK;
+    for (int query = 0; query < 100; ++query) {
+        hr = control->GetState(5, &current);
+        if (FAILED(hr)) {
+            Error(hr);
+            return hr;
+        }
+        if (hr == VFW_S_STATE_INTERMEDIATE)
+            Sleep(0);
+    }
+    switch (current) {
+    case State_Stopped: *state = ZUVO_ENGINE_STOPPED; break;
+    case State_Paused: *state = ZUVO_ENGINE_PAUSED; break;
+    case State_Running: *state = ZUVO_ENGINE_RUNNING; break;
+    default: *state = ZUVO_ENGINE_OTHER; break;
+    }
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::SetPosition(LONGLONG position)
+{
+    CAutoLock lock(m_csEngine);
+    ComPtr<IMediaSeeking> seeking = MediaSeeking();
+    if (!MediaControl() || !seeking)
+        return E_POINTER;
+    LONGLONG current = position;
+    LONGLONG stop = 0;
+    HRESULT hr = seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetPosition(LONGLONG* position)
+{
+    CAutoLock lock(m_csEngine);
+    if (!position)
+        return E_POINTER;
+    *position = 0;
+    ComPtr<IMediaSeeking> seeking = MediaSeeking();
+    if (!MediaControl() || !seeking)
+        return E_POINTER;
+    HRESULT hr = seeking->GetCurrentPosition(position);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetDuration(LONGLONG* duration)
+{
+    CAutoLock lock(m_csEngine);
+    if (!duration || !m_pDetector)
+        return E_POINTER;
+    *duration = 0;
+    HRESULT hr = S_OK;
+    if (m_pDetector->IsAudioCD() == S_OK) {
+        ComPtr<IFennorDiscSource> disc;
+        ComPtr<IFennorDiscOpen> open;
+        hr = m_pSource ? m_pSource->QueryInterface(IID_IFennorDiscSource, reinterpret_cast<void**>(disc.GetAddressOf()))
+                       : E_NOINTERFACE;
+        if (SUCCEEDED(hr))
+            hr = m_pSource->QueryInterface(IID_IFennorDiscOpen, reinterpret_cast<void**>(open.GetAddressOf()));
+        if (FAILED(hr)) {
+            Error(hr, "Unsupported AudioCD file source filter...");
+            return hr;
+        }
+        long title = 0;
+        long chapter = 0;
+        if (FAILED(hr = open->GetSelection(&title, &chapter))) {
+            Error(hr, "Unsupported AudioCD file source filter...");
+            return hr;
+        }
+        if (FAILED(hr = disc->GetChapterLength(0, chapter, 0, duration))) {
+            Error(hr);
+            return hr;
+        }
+        return S_OK;
+    }
+    ComPtr<IMediaSeeking> seeking = MediaSeeking();
+    if (!MediaControl() || !seeking)
+        return E_POINTER;
+    if (FAILED(hr = seeking->GetDuration(duration))) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::SetPlaySpeed(double rate)
+{
+    CAutoLock lock(m_csEngine);
+    if (!(rate >= kLowestPlaySpeed)) {
+        Error(E_INVALIDARG, "CZUVOEasyPlayer::SetPlaySpeed() False playback speed[%f] ", rate);
+        return E_INVALIDARG;
+    }
+    ComPtr<IMediaControl> control = MediaControl();
+    ComPtr<IMediaSeeking> seeking = MediaSeeking();
+    if (!control || !seeking)
+        return E_POINTER;
+    OAFilterState state = State_Stopped;
+    HRESULT hr = control->GetState(0, &state);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    if (m_AudioRenderer.IsConnected() && FAILED(hr = m_AudioRenderer.SetRatio(rate))) {
+        Error(hr);
+        return hr;
+    }
+    hr = seeking->SetRate(rate);
+    if (SUCCEEDED(hr))
+        return S_OK;
+    LogInfo("CZUVOEasyPlayer::SetPlaySpeed() Graph manager can not(hr[0x%08x]) set play back speed of[%f], probably "
+            "unsupported by a source filter....",
+            hr, rate);
+    if (FAILED(hr = seeking->SetRate(1.0))) {
+        Error(hr);
+        return hr;
+    }
+    if (m_AudioRenderer.IsConnected() && FAILED(hr = m_AudioRenderer.SetRatio(rate))) {
+        Error(hr);
+        return hr;
+    }
+    return S_FALSE;
+}
+
+HRESULT CZUVOEasyPlayer::GetPlaySpeed(double* rate)
+{
+    CAutoLock lock(m_csEngine);
+    if (!rate)
+        return E_POINTER;
+    ComPtr<IMediaSeeking> seeking = MediaSeeking();
+    HRESULT hr = seeking ? seeking->GetRate(rate) : E_POINTER;
+    if (FAILED(hr))
+        LogInfo("CZUVOEasyPlayer::GetPlaySpeed() Graph manager can not(hr[0x%08x]) get play back speed of[%f], probably "
+                "unsupported by a source filter....",
+                hr, *rate);
+    else
+        LogInfo("CZUVOEasyPlayer::GetPlaySpeed() Current play back speed is[%f].", *rate);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- window, volume and image
+
+HRESULT CZUVOEasyPlayer::ReservedSlot14(long)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CZUVOEasyPlayer::SetPreviewOptions(HWND owner, long style, long x, long y, long width, long height)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.SetPreviewOptions(owner, style, x, y, width, height);
+    if (FAILED(hr)) {
+        Error(hr, "CZUVOEasyPlayer::SetPreviewOptions() hOwnerHandle[0x%08x] dwStyle[%d], tWinPosition[x=%d:y=%d], "
+                  "szWinSize[x=%d:y=%d]",
+              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(owner)), style, x, y, width, height);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::CorrectAspectRatio(const long size[2])
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.CorrectAspectRatio(m_pVideoDecoder.GetAddressOf(), size);
+    if (FAILED(hr)) {
+        Error(hr, "CZUVOEasyPlayer::CorrectAspectRatio()");
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::SetFullScreen(BOOL fullScreen, HWND drain)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.SetFullScreen(fullScreen, drain);
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::IsFullScreen(BOOL* fullScreen)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = fullScreen ? m_VideoRenderer.GetFullScreen(fullScreen) : E_POINTER;
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetVolume(long* volume)
+{
+    CAutoLock lock(m_csEngine);
+    return m_AudioRenderer.GetVolume(volume);
+}
+
+HRESULT CZUVOEasyPlayer::SetVolume(long volume)
+{
+    CAutoLock lock(m_csEngine);
+    return m_AudioRenderer.SetVolume(volume);
+}
+
+HRESULT CZUVOEasyPlayer::GetBalance(long* balance)
+{
+    CAutoLock lock(m_csEngine);
+    return m_AudioRenderer.GetBalance(balance);
+}
+
+HRESULT CZUVOEasyPlayer::SetBalance(long balance)
+{
+    CAutoLock lock(m_csEngine);
+    return m_AudioRenderer.SetBalance(balance);
+}
+
+HRESULT CZUVOEasyPlayer::GetBasicVideo(IBasicVideo2** basicVideo)
+{
+    CAutoLock lock(m_csEngine);
+    if (!basicVideo)
+        return E_POINTER;
+    if (*basicVideo) {
+        (*basicVideo)->Release();
+        *basicVideo = nullptr;
+    }
+    CFennorGraph* graph = GetGraph(0);
+    IBasicVideo2* held = graph ? *graph->GetBasicVideo2() : nullptr;
+    if (!held)
+        return E_POINTER;
+    held->AddRef();
+    *basicVideo = held;
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetCurrentImageInfo(long* size, long* width, long* height, long* aspectX, long* aspectY,
+                                             long* bitsPerPixel)
+{
+    CAutoLock lock(m_csEngine);
+    if (!size || !width || !height || !aspectX || !aspectY)
+        return E_POINTER;
+    ComPtr<IBasicVideo2> video;
+    HRESULT hr = GetBasicVideo(video.GetAddressOf());
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    long left = 0;
+    long top = 0;
+    if (FAILED(hr = video->GetPreferredAspectRatio(aspectX, aspectY)) ||
+        FAILED(hr = video->GetSourcePosition(&left, &top, width, height)) || FAILED(hr = video->GetCurrentImage(size, nullptr))) {
+        Error(hr);
+        return hr;
+    }
+    if (bitsPerPixel) {
+        *bitsPerPixel = 0;
+        const long long pixels = static_cast<long long>(*width) * *height;
+        const long long n = pixels < 0 ? -pixels : pixels;
+        if (n < 4)
+            return E_FAIL;
+        const double b = *size * 8.0 / static_cast<double>(n);
+        if (b > 23.0 && b < 31.0)
+            *bitsPerPixel = 24;
+        else if (b > 31.8)
+            *bitsPerPixel = 32;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long stride)
+{
+    CAutoLock lock(m_csEngine);
+    if (!buffer)
+        return E_POINTER;
+    if (stride < 0)
+        return E_INVALIDARG;
+    ComPtr<IBasicVideo2> video;
+    HRESULT hr = GetBasicVideo(video.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    long size = 0;
+    if (FAILED(hr = video->GetCurrentImage(&size, nullptr)))
+        return hr;
+    if (size <= 0 || size > 0x7fffffff - 40)
+        return E_FAIL;
+    CAlignedByteBuffer block;
+    if (FAILED(hr = block.Allocate(static_cast<unsigned long>(size) + 40)))
+        return hr;
+    if (!block.GetData())
+        return E_OUTOFMEMORY;
+    long filled = size + 40;
+    if (FAILED(hr = video->GetCurrentImage(&filled, reinterpret_cast<long*>(block.GetData()))))
+        return hr;
+
+    BITMAPINFOHEADER header;
+    memcpy(&header, block.GetData(), sizeof(header));
+    long bits = 0;
+    switch (header.biBitCount) {
+    case 32: bits = 32; break;
+    case 24: bits = 24; break;
+    case 16:
+    case 15: bits = 16; break;
+    default: return E_NOTIMPL;
+    }
+    const long long rowSize = ((static_cast<long long>(header.biWidth) * bits + 31) & ~31LL) / 8;
+    if (rowSize <= 0)
+        return E_FAIL;
+    long long bitmapRows = header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
+    // A header that claims more rows than the block holds is read only as far as the block goes.
+    const long long available = (static_cast<long long>(block.GetCapacity()) - 40) / rowSize;
+    if (bitmapRows > available)
+        bitmapRows = available;
+    const long long asked = height < 0 ? -static_cast<long long>(height) : height;
+    const long long rows = bitmapRows < asked ? bitmapRows : asked;
+    const size_t copy = static_cast<size_t>(rowSize < stride ? rowSize : stride);
+    const BYTE* pixels = block.GetData() + 40;
+    for (long long row = 0; row < rows; ++row)
+        memcpy(buffer + row * stride, pixels + (bitmapRows - 1 - row) * rowSize, copy);
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::SetVideoClippingWindow(HWND window)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.SetClippingWindow(window);
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::SetVideoPosition(const RECT* source, const RECT* destination)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.SetVideoPosition(source, destination);
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::RepaintVideo(HWND window, HDC dc)
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.RepaintVideo(window, dc);
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::DisplayModeChanged()
+{
+    CAutoLock lock(m_csEngine);
+    HRESULT hr = m_VideoRenderer.DisplayModeChanged();
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::GetVideoWindowHandle(HWND* window)
+{
+    CAutoLock lock(m_csEngine);
+    if (!window)
+        return E_POINTER;
+    *window = nullptr;
+    return m_VideoRenderer.GetVideoWindow(window);
+}
+
+// ---------------------------------------------------------------- audio and subpicture streams
+
+HRESULT CZUVOEasyPlayer::GetAudioStreamCount(long* count)
+{
+    CAutoLock lock(m_csEngine);
+    if (!count)
+        return E_POINTER;
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    int pins = 0;
+    *count = 0;
+    HRESULT hr = CountPinsOfKind(m_pSplitter.Get(), PINDIR_OUTPUT, &pins, ZUVO_PIN_KIND_AUDIO);
+    *count = pins;
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetSubpictureStreamCount(long* count)
+{
+    CAutoLock lock(m_csEngine);
+    if (!count)
+        return E_POINTER;
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    int pins = 0;
+    *count = 0;
+    HRESULT hr = CountPinsOfKind(m_pSplitter.Get(), PINDIR_OUTPUT, &pins, ZUVO_PIN_KIND_SUBPICTURE);
+    *count = pins;
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetAudioStreamInfo(long, long*, long*, long*, long*, long*)
+{
+    CAutoLock lock(m_csEngine);
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::GetSubpictureStreamInfo(long index, long* id, long* language, long* type, long* attributes,
+                                                 long* reserved)
+{
+    return GetAudioStreamInfo(index, id, language, type, attributes, reserved);
+}
+
+HRESULT CZUVOEasyPlayer::SelectAudioStream(long id)
+{
+    CAutoLock lock(m_csEngine);
+    if (id < 0) {
+        Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectAudioStream() False audio stream ID[%d]", id);
+        return E_INVALIDARG;
+    }
+    long count = 0;
+    HRESULT hr = GetAudioStreamCount(&count);
+    if (FAILED(hr)) {
+        Error(hr, "CZUVOEasyPlayer::SelectAudioStream() Can not obtain number of audio streams...");
+        return hr;
+    }
+    if (count < 2)
+        return S_FALSE;
+    long state = 0;
+    if (FAILED(hr = GetState(&state))) {
+        Error(hr);
+        return hr;
+    }
+    if (state != ZUVO_ENGINE_STOPPED) {
+        Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectAudioStream() Unsupported state of the graph[%d]", state);
+        return E_INVALIDARG;
+    }
+    hr = id >= 1000 ? SelectAudioStreamByIndex(id - 1000) : SelectAudioStreamById(id);
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::SelectSubpictureStream(long id)
+{
+    CAutoLock lock(m_csEngine);
+    if (id < 0) {
+        Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectSubpictureStream() False subpicture stream ID[%d]", id);
+        return E_INVALIDARG;
+    }
+    long count = 0;
+    HRESULT hr = GetSubpictureStreamCount(&count);
+    if (FAILED(hr)) {
+        Error(hr, "CZUVOEasyPlayer::SelectSubpictureStream() Can not obtain number of subpicture streams...");
+        return hr;
+    }
+    if (count < 1)
+        return S_FALSE;
+    long state = 0;
+    if (FAILED(hr = GetState(&state))) {
+        Error(hr);
+        return hr;
+    }
+    if (state != ZUVO_ENGINE_STOPPED) {
+        Error(E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    hr = id >= 1000 ? SelectSubpictureStreamByIndex(id - 1000) : SelectSubpictureStreamById(id);
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
+HRESULT CZUVOEasyPlayer::SelectAudioStreamByIndex(long index)
+{
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    if (index < 0 || index >= kMaxStreamPins)
+        return E_INVALIDARG;
+    for (int n = 0; n < kMaxStreamPins; ++n) {
+        ComPtr<IPin> pin;
+        if (FAILED(StreamPin(m_pSplitter.Get(), false, n, pin.GetAddressOf())))
+            return E_INVALIDARG;
+        if (n == index) {
+            HRESULT hr = ReconnectAudioStream(pin.GetAddressOf());
+            if (FAILED(hr)) {
+                Error(hr);
+                return hr;
+            }
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CZUVOEasyPlayer::SelectSubpictureStreamByIndex(long index)
+{
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    if (index < 0 || index >= kMaxStreamPins)
+        return E_INVALIDARG;
+    for (int n = 0; n < kMaxStreamPins; ++n) {
+        ComPtr<IPin> pin;
+        if (FAILED(StreamPin(m_pSplitter.Get(), true, n, pin.GetAddressOf())))
+            return E_INVALIDARG;
+        if (n == index) {
+            HRESULT hr = ReconnectSubpictureStream(pin.GetAddressOf());
+            if (FAILED(hr)) {
+                Error(hr);
+                return hr;
+            }
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CZUVOEasyPlayer::SelectAudioStreamById(long id)
+{
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    for (int n = 0; n < kMaxStreamPins; ++n) {
+        ComPtr<IPin> pin;
+        if (FAILED(StreamPin(m_pSplitter.Get(), false, n, pin.GetAddressOf())))
+            break;
+        ComPtr<IFennorStreamSelect> select;
+        if (FAILED(pin->QueryInterface(IID_IFennorStreamSelect, reinterpret_cast<void**>(select.GetAddressOf()))))
+            return SelectAudioStreamByIndex(id);
+        FennorAudioStreamRecord record = {};
+        if (FAILED(select->GetAudioStreamInfo(&record)))
+            continue;
+        if (static_cast<long>(record.dwStreamId) == id)
+            return ReconnectAudioStream(pin.GetAddressOf());
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CZUVOEasyPlayer::SelectSubpictureStreamById(long id)
+{
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    for (int n = 0; n < kMaxStreamPins; ++n) {
+        ComPtr<IPin> pin;
+        if (FAILED(StreamPin(m_pSplitter.Get(), true, n, pin.GetAddressOf())))
+            break;
+        ComPtr<IFennorStreamSelect> select;
+        if (FAILED(pin->QueryInterface(IID_IFennorStreamSelect, reinterpret_cast<void**>(select.GetAddressOf()))))
+            return SelectSubpictureStreamByIndex(id);
+        FennorSubpictureStreamRecord record = {};
+        if (FAILED(select->GetSubpictureStreamInfo(&record)))
+            continue;
+        if (static_cast<long>(record.dwStreamId) == id)
+            return ReconnectSubpictureStream(pin.GetAddressOf());
+    }
+    return E_INVALIDARG;
+}
+
+namespace {
+
+// The stream pin of the kind that is connected now, with its peer.
+void FindConnectedStreamPin(IBaseFilter* splitter, bool subpicture, ComPtr<IPin>& oldPin, ComPtr<IPin>& oldPeer)
+{
+    for (int n = 0; n < kMaxStreamPins; ++n) {
+        ComPtr<IPin> pin;
+        if (FAILED(StreamPin(splitter, subpicture, n, pin.GetAddressOf())))
+            return;
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(peer.GetAddressOf())) && peer) {
+            oldPin = pin;
+            oldPeer = peer;
+            return;
+        }
+    }
+}
+
+void BreakPath(IFilterGraph2* graph, IPin* oldPin, IPin* oldPeer)
+{
+    for (IPin* pin : {oldPin, oldPeer}) {
+        if (!pin)
+            continue;
+        if (graph)
+            graph->Disconnect(pin);
+        pin->Disconnect();
+    }
+}
+
+}  // namespace
+
+HRESULT CZUVOEasyPlayer::ReconnectAudioStream(IPin** pin)
+{
+    if (!pin || !*pin)
+        return E_POINTER;
+    CFennorGraph* graph = GetGraph(0);
+    if (!graph)
+        return E_POINTER;
+    ComPtr<IPin> oldPin;
+    ComPtr<IPin> oldPeer;
+    FindConnectedStreamPin(m_pSplitter.Get(), false, oldPin, oldPeer);
+    if (SameObject(oldPin.Get(), *pin))
+        return S_OK;
+
+    ComPtr<IBaseFilter> decoder;
+    GUID clsid = GUID_NULL;
+    bool notNeeded = true;
+    HRESULT hr = m_DecodersManager.GetDecoder(decoder.GetAddressOf(), &clsid, &notNeeded, graph->GetFilterGraph2(), pin);
+    if (FAILED(hr)) {
+        Error(hr, "CZUVOEasyPlayer::ReconnectAudioStream() Decoder is not found.");
+        return hr;
+    }
+    BreakPath(*graph->GetFilterGraph2(), oldPin.Get(), oldPeer.Get());
+    if (m_pAudioDecoder) {
+        hr = graph->RemoveFilter(m_pAudioDecoder.GetAddressOf());
+        m_pAudioDecoder.Reset();
+        if (FAILED(hr)) {
+            Error(hr);
+            return hr;
+        }
+    }
+    if (notNeeded) {
+        if (FAILED(hr = m_AudioRenderer.Connect(pin))) {
+            Error(hr);
+            return hr;
+        }
+        return S_OK;
+    }
+    if (!decoder) {
+        Error(E_POINTER);
+        return E_POINTER;
+    }
+    m_pAudioDecoder = decoder;
+    ComPtr<IPin> decoderInput;
+    ComPtr<IPin> decoderOutput;
+    if (FAILED(hr = graph->AddFilter(m_pAudioDecoder.GetAddressOf(), nullptr)) ||
+        FAILED(hr = GetInputPin(m_pAudioDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
+        FAILED(hr = ConnectPinsAnyMediaType(pin, decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)) ||
+        FAILED(hr = GetOutputPin(m_pAudioDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||
+        FAILED(hr = m_AudioRenderer.Connect(decoderOutput.GetAddressOf()))) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::ReconnectSubpictureStream(IPin** pin)
+{
+    if (!pin || !*pin)
+        return E_POINTER;
+    if (!m_pVideoDecoder)
+        return E_ACCESSDENIED;
+    IFilterGraph2* graph = FilterGraph();
+    if (!graph)
+        return E_POINTER;
+    ComPtr<IPin> oldPin;
+    ComPtr<IPin> oldPeer;
+    FindConnectedStreamPin(m_pSplitter.Get(), true, oldPin, oldPeer);
+    if (SameObject(oldPin.Get(), *pin))
+        return S_OK;
+    ComPtr<IPin> subpictureInput;
+    HRESULT hr = GetPin(m_pVideoDecoder.Get(), PINDIR_INPUT, 1, subpictureInput.GetAddressOf());
+    if (FAILED(hr)) {
+        Error(hr);
+        return hr;
+    }
+    BreakPath(graph, oldPin.Get(), oldPeer.Get());
+    if (FAILED(hr = ConnectPinsAnyMediaType(pin, subpictureInput.GetAddressOf(), graph, nullptr))) {
+        Error(hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- creation for the player
+
+ZUVOEnginePtr CreatePlaybackEngine(HRESULT* result)
+{
+    HRESULT local = S_OK;
+    HRESULT& hr = result ? *result : local;
+    CZUVOEasyPlayer* engine = new (std::nothrow) CZUVOEasyPlayer(&hr);
+    if (!engine) {
+        hr = E_OUTOFMEMORY;
+        return ZUVOEnginePtr(nullptr, nullptr);
+    }
+    return ZUVOEnginePtr(engine, [](IZUVOEasyPlayerBase* base) { delete static_cast<CZUVOEasyPlayer*>(base); });
+}

@@ -1,0 +1,135 @@
+#pragma once
+// What the engine tests share: COM for the thread, a host window, a sink that records the
+// engine's log lines, and an engine with a generated medium opened in the host window.
+#include <windows.h>
+#include <dshow.h>
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MediaFiles.h"
+#include "dshow/ZUVODSBCLog.h"
+#include "player/ZUVOEasyPlayer.h"
+
+namespace enginetest {
+
+using Microsoft::WRL::ComPtr;
+
+class ComScope {
+public:
+    ComScope() { m_hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComScope()
+    {
+        if (SUCCEEDED(m_hr))
+            CoUninitialize();
+    }
+
+private:
+    HRESULT m_hr;
+};
+
+class HostWindow {
+public:
+    explicit HostWindow(int width = 320, int height = 240)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ZUVOEngineTestHost";
+        RegisterClassW(&windowClass);
+        m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"Engine test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    ~HostWindow()
+    {
+        if (m_hWnd)
+            DestroyWindow(m_hWnd);
+    }
+    HWND Handle() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd = nullptr;
+};
+
+// Records every line the process-wide logger hands out while it is registered.
+class LogRecorder : public IZUVODSBCLogSink {
+public:
+    LogRecorder() { GetGlobalLogger()->AddSink(this); }
+    ~LogRecorder() { GetGlobalLogger()->RemoveSink(this); }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = riid == IID_IUnknown ? static_cast<IUnknown*>(this) : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP WriteLine(const wchar_t* line) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lines.emplace_back(line ? line : L"");
+        return S_OK;
+    }
+    STDMETHODIMP WriteErrorLine(HRESULT, DWORD, const wchar_t*, const wchar_t* line, DWORD) override
+    {
+        return WriteLine(line);
+    }
+    bool Contains(const wchar_t* text)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const std::wstring& line : m_lines) {
+            if (line.find(text) != std::wstring::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::wstring> m_lines;
+};
+
+struct EngineDeleter {
+    void operator()(CZUVOEasyPlayer* engine) const { delete engine; }
+};
+using EnginePtr = std::unique_ptr<CZUVOEasyPlayer, EngineDeleter>;
+
+inline EnginePtr MakeEngine()
+{
+    HRESULT hr = E_FAIL;
+    EnginePtr engine(new CZUVOEasyPlayer(&hr));
+    EXPECT_EQ(S_OK, hr);
+    return engine;
+}
+
+// An engine with the medium opened in a window of the given size.
+struct OpenedEngine {
+    ComScope com;
+    HostWindow host;
+    EnginePtr engine = MakeEngine();
+    std::unique_ptr<mediafiles::TempMediaFile> file;
+    HRESULT openResult = E_FAIL;
+
+    OpenedEngine(std::unique_ptr<mediafiles::TempMediaFile> media, long width = 320, long height = 240)
+        : file(std::move(media))
+    {
+        EXPECT_TRUE(file->Valid());
+        EXPECT_EQ(S_OK, engine->SetPreviewOptions(host.Handle(), 0, 0, 0, width, height));
+        openResult = engine->OpenFile(file->Path().c_str());
+    }
+    ~OpenedEngine()
+    {
+        if (engine) {
+            engine->Stop();
+            engine->Close();
+        }
+    }
+};
+
+}  // namespace enginetest
