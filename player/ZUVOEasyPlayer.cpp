@@ -1079,7 +1079,9 @@ HRESULT CZUVOEasyPlayer::SelectSubpictureStream(long id)
     return hr;
 }
 
-HRESULT CZUVOEasyPlayer::SelectAudioStreamByIndex(long index)
+// The output pin at a position among the demultiplexer's audio or subpicture pins, reconnected
+// as the stream to play.
+HRESULT CZUVOEasyPlayer::SelectStreamByIndex(long index, bool subpicture)
 {
     if (!m_pSplitter)
         return E_ACCESSDENIED;
@@ -1087,10 +1089,11 @@ HRESULT CZUVOEasyPlayer::SelectAudioStreamByIndex(long index)
         return E_INVALIDARG;
     for (int n = 0; n < kMaxStreamPins; ++n) {
         ComPtr<IPin> pin;
-        if (FAILED(StreamPin(m_pSplitter.Get(), false, n, pin.GetAddressOf())))
+        if (FAILED(StreamPin(m_pSplitter.Get(), subpicture, n, pin.GetAddressOf())))
             return E_INVALIDARG;
         if (n == index) {
-            HRESULT hr = ReconnectAudioStream(pin.GetAddressOf());
+            HRESULT hr = subpicture ? ReconnectSubpictureStream(pin.GetAddressOf())
+                                    : ReconnectAudioStream(pin.GetAddressOf());
             if (FAILED(hr)) {
                 Error(hr);
                 return hr;
@@ -1101,26 +1104,14 @@ HRESULT CZUVOEasyPlayer::SelectAudioStreamByIndex(long index)
     return E_INVALIDARG;
 }
 
+HRESULT CZUVOEasyPlayer::SelectAudioStreamByIndex(long index)
+{
+    return SelectStreamByIndex(index, false);
+}
+
 HRESULT CZUVOEasyPlayer::SelectSubpictureStreamByIndex(long index)
 {
-    if (!m_pSplitter)
-        return E_ACCESSDENIED;
-    if (index < 0 || index >= kMaxStreamPins)
-        return E_INVALIDARG;
-    for (int n = 0; n < kMaxStreamPins; ++n) {
-        ComPtr<IPin> pin;
-        if (FAILED(StreamPin(m_pSplitter.Get(), true, n, pin.GetAddressOf())))
-            return E_INVALIDARG;
-        if (n == index) {
-            HRESULT hr = ReconnectSubpictureStream(pin.GetAddressOf());
-            if (FAILED(hr)) {
-                Error(hr);
-                return hr;
-            }
-            return S_OK;
-        }
-    }
-    return E_INVALIDARG;
+    return SelectStreamByIndex(index, true);
 }
 
 HRESULT CZUVOEasyPlayer::SelectAudioStreamById(long id)

@@ -94,6 +94,8 @@ private:
     HRESULT ConnectStreams();
     HRESULT SelectAudioCDTrack(long track);
 
+    HRESULT SelectStreamByIndex(long index, bool subpicture);
+
     HRESULT SelectAudioStreamByIndex(long index);
     HRESULT SelectAudioStreamById(long id);
     HRESULT ReconnectAudioStream(IPin** pin);
