@@ -14,6 +14,17 @@
 namespace {
 
 constexpr double kUnitsPerSecond = 10000000.0;
+
+// Seconds at the interface, 100-ns units inside (truncated toward zero).
+LONGLONG ToUnits(double seconds)
+{
+    return static_cast<LONGLONG>(seconds * kUnitsPerSecond);
+}
+
+double ToSeconds(LONGLONG units)
+{
+    return static_cast<double>(units) / kUnitsPerSecond;
+}
 constexpr LONGLONG kDefaultFrameDuration = 400000;
 constexpr long kMinimumPreviewSize = 16;
 constexpr DWORD kProgressInterval = 300;
@@ -200,8 +211,7 @@ HRESULT CZUVOMediaPlayer2Impl2::RepaintWindows(bool topLevel)
         UpdateWindow(m_Preview.hWnd);
         Sleep(5);
         if (topLevel) {
-            HWND root = GetAncestor(m_Preview.hWnd, GA_ROOT);
-            UpdateWindow(root ? root : m_Preview.hWnd);
+            UpdateWindow(GetTopLevelWindow(m_Preview.hWnd));
             Sleep(5);
         }
     }
@@ -238,7 +248,7 @@ HRESULT CZUVOMediaPlayer2Impl2::UpdateFrameDuration()
     basicVideo->Release();
     if (FAILED(hr))
         return S_FALSE;
-    m_llFrameDuration = static_cast<LONGLONG>(perFrame * kUnitsPerSecond);
+    m_llFrameDuration = ToUnits(perFrame);
     return S_OK;
 }
 
@@ -362,11 +372,11 @@ HRESULT CZUVOMediaPlayer2Impl2::ReportProgress()
         CAutoLock engineLock(m_csWorkerEngine);
         if (!m_pEngine)
             return E_POINTER;
-        duration = static_cast<double>(m_llDuration) / kUnitsPerSecond;
+        duration = ToSeconds(m_llDuration);
         LONGLONG current = 0;
         if (FAILED(m_pEngine->GetPosition(&current)))
             return E_FAIL;
-        position = static_cast<double>(current) / kUnitsPerSecond;
+        position = ToSeconds(current);
         if (position > duration)
             position = duration;
     }
@@ -405,7 +415,7 @@ HRESULT CZUVOMediaPlayer2Impl2::TrickPlayStep()
             return E_FAIL;
         m_Timer.Start();
         const double magnitude = trick.dRate < 0 ? -trick.dRate : trick.dRate;
-        const LONGLONG jump = static_cast<LONGLONG>(magnitude * trick.dStepInterval * kUnitsPerSecond);
+        const LONGLONG jump = ToUnits(magnitude * trick.dStepInterval);
         if (position < 0)
             return E_FAIL;
         LONGLONG target = position + jump;
@@ -448,7 +458,7 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop)
         BOOL full = FALSE;
         if (SUCCEEDED(m_pEngine->IsFullScreen(&full)) && full)
             m_pEngine->SetFullScreen(FALSE, nullptr);
-        duration = static_cast<double>(m_llDuration) / kUnitsPerSecond;
+        duration = ToSeconds(m_llDuration);
     }
     FireProgress(0.0, duration);
     Sleep(0);
@@ -702,15 +712,6 @@ constexpr int kEngineSpeedRetries = 30;
 constexpr double kStepIntervalMinimum = 0.04;
 constexpr double kStepIntervalMaximum = 0.2;
 
-LONGLONG ToUnits(double seconds)
-{
-    return static_cast<LONGLONG>(seconds * kUnitsPerSecond);
-}
-
-double ToSeconds(LONGLONG units)
-{
-    return static_cast<double>(units) / kUnitsPerSecond;
-}
 }  // namespace
 
 long CZUVOMediaPlayer2Impl2::PlayerState() const
@@ -911,7 +912,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPosition(double* seconds)
     HRESULT hr = m_pEngine->GetPosition(&position);
     if (FAILED(hr))
         return hr;
-    *seconds = static_cast<double>(position) / kUnitsPerSecond;
+    *seconds = ToSeconds(position);
     return S_OK;
 }
 
@@ -920,7 +921,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetDuration(double* seconds)
     ZUVO_PLAYER_ENVELOPE();
     if (!seconds)
         return E_POINTER;
-    *seconds = static_cast<double>(m_llDuration) / kUnitsPerSecond;
+    *seconds = ToSeconds(m_llDuration);
     return S_OK;
 }
 
@@ -929,7 +930,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFrameDuration(double* seconds)
     ZUVO_PLAYER_ENVELOPE();
     if (!seconds)
         return E_POINTER;
-    *seconds = static_cast<double>(m_llFrameDuration) / kUnitsPerSecond;
+    *seconds = ToSeconds(m_llFrameDuration);
     return S_OK;
 }
 
