@@ -1,6 +1,7 @@
 #include "base/TQBFile.h"
 
 #include <climits>
+#include <utility>
 
 CTQBFile::~CTQBFile()
 {
@@ -14,21 +15,23 @@ HRESULT CTQBFile::Open(const wchar_t* path, DWORD access)
     if (!path)
         return E_POINTER;
     Close();
-    HANDLE file = INVALID_HANDLE_VALUE;
+    CScopedHandle file;
     if (access == GENERIC_READ) {
-        file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file.Reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
     } else if (access == GENERIC_WRITE) {
-        file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file.Reset(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+        if (!file)
+            file.Reset(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
     } else {
         return E_FAIL;
     }
-    if (file == INVALID_HANDLE_VALUE)
+    if (!file)
         return E_FAIL;
     m_wsPath = path;
-    return FinishOpen(file, access);
+    return FinishOpen(std::move(file), access);
 }
 
 HRESULT CTQBFile::Open(const char* path, DWORD access)
@@ -38,22 +41,24 @@ HRESULT CTQBFile::Open(const char* path, DWORD access)
     if (!path)
         return E_POINTER;
     Close();
-    HANDLE file = INVALID_HANDLE_VALUE;
+    CScopedHandle file;
     if (access == GENERIC_READ)
-        file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file.Reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
     else if (access == GENERIC_WRITE)
-        file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file.Reset(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
     else
         return E_FAIL;
-    if (file == INVALID_HANDLE_VALUE)
+    if (!file)
         return E_FAIL;
     m_sPath = path;
-    return FinishOpen(file, access);
+    return FinishOpen(std::move(file), access);
 }
 
-HRESULT CTQBFile::FinishOpen(HANDLE file, DWORD access)
+HRESULT CTQBFile::FinishOpen(CScopedHandle file, DWORD access)
 {
-    m_hFile = file;
+    m_file = std::move(file);
     m_llSize = 0;
     if (access == GENERIC_READ) {
         const LONGLONG size = GetSize64();
@@ -69,10 +74,7 @@ HRESULT CTQBFile::FinishOpen(HANDLE file, DWORD access)
 
 void CTQBFile::Close()
 {
-    if (m_hFile != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
-    }
+    m_file.Reset();
     m_sPath.clear();
     m_wsPath.clear();
     m_llSize = 0;
@@ -85,7 +87,7 @@ HRESULT CTQBFile::Read(DWORD length, BYTE* buffer, DWORD* bytesRead)
     if (!buffer || !bytesRead)
         return E_POINTER;
     DWORD count = 0;
-    if (!ReadFile(m_hFile, buffer, length, &count, nullptr)) {
+    if (!ReadFile(m_file.Get(), buffer, length, &count, nullptr)) {
         *bytesRead = 0;
         return E_FAIL;
     }
@@ -125,7 +127,7 @@ DWORD CTQBFile::Write(const BYTE* buffer, DWORD length)
     if (!IsOpen() || !buffer)
         return kFailedCount;
     DWORD count = 0;
-    if (!WriteFile(m_hFile, buffer, length, &count, nullptr))
+    if (!WriteFile(m_file.Get(), buffer, length, &count, nullptr))
         return kFailedCount;
     return count;
 }
@@ -135,7 +137,7 @@ DWORD CTQBFile::Read(BYTE* buffer, DWORD length)
     if (!IsOpen() || !buffer)
         return kFailedCount;
     DWORD count = 0;
-    if (!ReadFile(m_hFile, buffer, length, &count, nullptr))
+    if (!ReadFile(m_file.Get(), buffer, length, &count, nullptr))
         return kFailedCount;
     return count;
 }
@@ -147,7 +149,7 @@ LONGLONG CTQBFile::MovePointer(LONGLONG offset, DWORD method)
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
     LARGE_INTEGER position;
-    if (!SetFilePointerEx(m_hFile, distance, &position, method))
+    if (!SetFilePointerEx(m_file.Get(), distance, &position, method))
         return -1;
     return position.QuadPart;
 }
@@ -181,7 +183,7 @@ LONGLONG CTQBFile::GetSize64()
     if (!IsOpen())
         return -1;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_hFile, &size))
+    if (!GetFileSizeEx(m_file.Get(), &size))
         return -1;
     return size.QuadPart;
 }
@@ -191,7 +193,7 @@ DWORD CTQBFile::GetSize32()
     if (!IsOpen())
         return kFailedCount;
     DWORD high = 0;
-    const DWORD low = GetFileSize(m_hFile, &high);
+    const DWORD low = GetFileSize(m_file.Get(), &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
         return kFailedCount;
     return low;

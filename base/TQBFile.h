@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/ScopedHandle.h"
+
 class ITQBAsyncReader {
 public:
     virtual HRESULT ReadAt(LONGLONG position, DWORD length, BYTE* buffer, DWORD* bytesRead) = 0;
@@ -70,7 +72,7 @@ public:
 
     // access GENERIC_READ (an existing file) or GENERIC_WRITE (truncated, or created when missing).
     HRESULT Open(const wchar_t* path, DWORD access);
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return m_file.IsValid(); }
 
     // ITQBAsyncReader
     HRESULT ReadAt(LONGLONG position, DWORD length, BYTE* buffer, DWORD* bytesRead) override;
@@ -99,11 +101,11 @@ public:
     DWORD GetOpenMode() override { return m_dwOpenMode; }
 
 private:
-    HRESULT FinishOpen(HANDLE file, DWORD access);
+    HRESULT FinishOpen(CScopedHandle file, DWORD access);
     // Moves the file pointer; the new position, or -1 when the move fails.
     LONGLONG MovePointer(LONGLONG offset, DWORD method);
 
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    CScopedHandle m_file;
     DWORD m_dwOpenMode = 0;
     std::string m_sPath;
     std::wstring m_wsPath;

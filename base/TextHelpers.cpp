@@ -120,17 +120,25 @@ HRESULT GetProcessDirectory(std::wstring& out, long caseMode)
     return out.empty() ? E_FAIL : S_OK;
 }
 
-HRESULT GetModuleFilePath(std::wstring& out, long caseMode, bool fullPath)
+HMODULE ModuleOfThisCode()
 {
     // Any address of this module's static data lies in the module's own image.
     static const char anchor = 0;
-    out.clear();
     MEMORY_BASIC_INFORMATION region{};
-    if (!VirtualQuery(&anchor, &region, sizeof(region)) || !region.AllocationBase)
+    if (!VirtualQuery(&anchor, &region, sizeof(region)))
+        return nullptr;
+    return static_cast<HMODULE>(region.AllocationBase);
+}
+
+HRESULT GetModuleFilePath(std::wstring& out, long caseMode, bool fullPath)
+{
+    out.clear();
+    HMODULE module = ModuleOfThisCode();
+    if (!module)
         return E_FAIL;
 
     std::wstring path;
-    HRESULT hr = ReadModuleFileName(static_cast<HMODULE>(region.AllocationBase), path);
+    HRESULT hr = ReadModuleFileName(module, path);
     if (FAILED(hr))
         return hr;
 

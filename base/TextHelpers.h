@@ -31,6 +31,11 @@ HRESULT GetFileNameFromPath(std::wstring& out, const std::wstring& path, bool ke
 // The folder of the host process's executable, with its trailing backslash.
 HRESULT GetProcessDirectory(std::wstring& out, long caseMode);
 
+// The module that holds this code (the DLL when linked into one, else the executable): the
+// allocation base of the memory region of an address in the module's own static data. Null when
+// the system cannot say. Not a reference: nothing to free.
+HMODULE ModuleOfThisCode();
+
 // The full path (fullPath true) or the file name with extension of the module file that
 // holds this code (the DLL when linked into one, else the executable).
 HRESULT GetModuleFilePath(std::wstring& out, long caseMode, bool fullPath);

@@ -24,17 +24,29 @@ HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, voi
 
 ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingAddRef()
 {
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
 }
 
 ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease()
 {
-    LONG count = InterlockedDecrement(&m_cRef);
+    LONG count = InterlockedDecrement(&m_lRef);
     if (count == 0) {
         delete this;
         return 0;
     }
     return static_cast<ULONG>(count);
+}
+
+HRESULT QueryNewObject(INonDelegatingUnknown* object, REFIID riid, void** ppv)
+{
+    if (ppv)
+        *ppv = nullptr;
+    if (!object)
+        return E_OUTOFMEMORY;
+    object->NonDelegatingAddRef();
+    HRESULT hr = ppv ? object->NonDelegatingQueryInterface(riid, ppv) : E_POINTER;
+    object->NonDelegatingRelease();
+    return hr;
 }
 
 extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, void*)

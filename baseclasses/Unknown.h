@@ -1,5 +1,6 @@
 #pragma once
-// The non-delegating IUnknown of aggregatable objects and the CUnknown base built on it.
+// The non-delegating IUnknown of aggregatable objects and the CUnknown base built on it: the one
+// IUnknown body of every object of the module (the COM layer's CMCUnknown adds the module count).
 #include <windows.h>
 #include <unknwn.h>
 
@@ -35,8 +36,9 @@ HRESULT GetInterface(Face* face, void** ppv)
     return S_OK;
 }
 
-// Base of objects that are not counted by the module (DirectShow style): reference count from 0,
-// optional outer object, interface faces forward IUnknown to GetOwner().
+// Base of aggregatable objects (DirectShow style): reference count from 0, optional outer object,
+// interface faces forward IUnknown to GetOwner(). Objects of this base alone are not counted by
+// the module.
 class CUnknown : public INonDelegatingUnknown {
 public:
     CUnknown(const wchar_t* name, IUnknown* outer);
@@ -54,10 +56,16 @@ public:
 protected:
     NonDelegatingFace m_inner{this};
     IUnknown* m_pUnknown;
-    volatile LONG m_cRef = 0;
+    volatile LONG m_lRef = 0;
 };
 
-// Interface faces of a CUnknown-style object delegate IUnknown to the controlling unknown.
+// Hands out a new object (reference count 0) through its non-delegating query. The temporary
+// reference makes an object that is not handed out (refused IID, null ppv) destroy itself.
+// E_OUTOFMEMORY for a null object, as `new (std::nothrow)` gives it.
+HRESULT QueryNewObject(INonDelegatingUnknown* object, REFIID riid, void** ppv);
+
+// Slots 0 to 2 of every interface face of a CUnknown (and CMCUnknown) object: forwarded to the
+// controlling unknown.
 #define DECLARE_IUNKNOWN                                                                  \
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override                         \
     {                                                                                     \

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "baseclasses/Unknown.h"
+#include "com/ComBoundary.h"
 #include "com/MCClassFactory.h"
 #include "com/MCRegistration.h"
 #include "com/MCUnknown.h"
@@ -12,15 +13,18 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH) {
-        MCModule::SetModuleHandle(instance);
-    } else if (reason == DLL_PROCESS_DETACH) {
-        // At process exit (reserved not null) the sibling modules may be gone already and the
-        // loader lock is held: the component loader must leave them alone.
-        CZUVOMCLManager::OnProcessDetach(reserved != nullptr);
-        MCModule::SetModuleHandle(nullptr);
-    }
-    return DllEntryPoint(instance, reason, reserved);
+    const HRESULT hr = GuardCom([&] {
+        if (reason == DLL_PROCESS_ATTACH) {
+            MCModule::SetModuleHandle(instance);
+        } else if (reason == DLL_PROCESS_DETACH) {
+            // At process exit (reserved not null) the sibling modules may be gone already and the
+            // loader lock is held: the component loader must leave them alone.
+            CZUVOMCLManager::OnProcessDetach(reserved != nullptr);
+            MCModule::SetModuleHandle(nullptr);
+        }
+        return DllEntryPoint(instance, reason, reserved) ? S_OK : E_FAIL;
+    });
+    return SUCCEEDED(hr) ? TRUE : FALSE;
 }
 
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
@@ -31,22 +35,24 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** 
     if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
         return E_NOINTERFACE;
 
-    const int count = MCModule::ObjectCount();
-    const CMCObjectEntry* entries = MCModule::ObjectEntries();
-    if (count < 1 || !entries)
+    return GuardCom([&] {
+        const int count = MCModule::ObjectCount();
+        const CMCObjectEntry* entries = MCModule::ObjectEntries();
+        if (count < 1 || !entries)
+            return CLASS_E_CLASSNOTAVAILABLE;
+        for (int i = 0; i < count; ++i) {
+            const CMCObjectEntry& entry = entries[i];
+            if (!entry.pClsid || std::memcmp(entry.pClsid, &clsid, sizeof(CLSID)) != 0)
+                continue;
+            CMCClassFactory* factory = new (std::nothrow) CMCClassFactory(&entry);
+            if (!factory)
+                return E_OUTOFMEMORY;
+            factory->AddRef();
+            *ppv = static_cast<IClassFactory*>(factory);
+            return S_OK;
+        }
         return CLASS_E_CLASSNOTAVAILABLE;
-    for (int i = 0; i < count; ++i) {
-        const CMCObjectEntry& entry = entries[i];
-        if (!entry.pClsid || std::memcmp(entry.pClsid, &clsid, sizeof(CLSID)) != 0)
-            continue;
-        CMCClassFactory* factory = new (std::nothrow) CMCClassFactory(&entry);
-        if (!factory)
-            return E_OUTOFMEMORY;
-        factory->AddRef();
-        *ppv = static_cast<IClassFactory*>(factory);
-        return S_OK;
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    });
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow()
@@ -56,10 +62,10 @@ extern "C" HRESULT WINAPI DllCanUnloadNow()
 
 extern "C" HRESULT WINAPI DllRegisterServer()
 {
-    return RegisterModuleServer();
+    return GuardCom([] { return RegisterModuleServer(); });
 }
 
 extern "C" HRESULT WINAPI DllUnregisterServer()
 {
-    return UnregisterModuleServer();
+    return GuardCom([] { return UnregisterModuleServer(); });
 }

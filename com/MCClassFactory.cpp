@@ -1,5 +1,6 @@
 #include "com/MCClassFactory.h"
 
+#include "com/ComBoundary.h"
 #include "com/MCUnknown.h"
 
 CMCClassFactory::CMCClassFactory(const CMCObjectEntry* entry) : m_pEntry(entry)
@@ -50,19 +51,17 @@ STDMETHODIMP CMCClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void*
     if (!m_pEntry || !m_pEntry->pfnCreate)
         return CLASS_E_CLASSNOTAVAILABLE;
 
-    HRESULT hr = S_OK;
-    CMCUnknown* object = m_pEntry->pfnCreate(outer, &hr);
-    if (!object)
-        return FAILED(hr) ? hr : E_UNEXPECTED;
-    if (FAILED(hr)) {
-        delete object;
-        return hr;
-    }
-    // The object starts at count 0: the temporary reference makes a failed query destroy it.
-    object->NonDelegatingAddRef();
-    hr = object->NonDelegatingQueryInterface(riid, ppv);
-    object->NonDelegatingRelease();
-    return hr;
+    return GuardCom([&] {
+        HRESULT hr = S_OK;
+        CMCUnknown* object = m_pEntry->pfnCreate(outer, &hr);
+        if (!object)
+            return FAILED(hr) ? hr : E_UNEXPECTED;
+        if (FAILED(hr)) {
+            delete object;
+            return hr;
+        }
+        return QueryNewObject(object, riid, ppv);
+    });
 }
 
 STDMETHODIMP CMCClassFactory::LockServer(BOOL lock)

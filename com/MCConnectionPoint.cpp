@@ -1,6 +1,9 @@
 #include "com/MCConnectionPoint.h"
 
 #include <new>
+#include <utility>
+
+#include "com/ComBoundary.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -13,14 +16,10 @@ CMCConnectionPoint::CMCConnectionPoint(CMCCPContainer* container, IUnknown* oute
 
 CMCConnectionPoint::~CMCConnectionPoint()
 {
-    // Sinks that were never unadvised are released with the point.
-    std::map<DWORD, IUnknown*> sinks;
-    {
-        CMCAutoLock lock(m_lock);
-        sinks.swap(m_mapSinks);
-    }
-    for (auto& entry : sinks)
-        entry.second->Release();
+    // Sinks that were never unadvised are released with the point, outside its lock.
+    std::map<DWORD, ComPtr<IUnknown>> sinks;
+    CMCAutoLock lock(m_lock);
+    sinks.swap(m_mapSinks);
 }
 
 HRESULT STDMETHODCALLTYPE CMCConnectionPoint::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -45,10 +44,12 @@ STDMETHODIMP CMCConnectionPoint::GetConnectionPointContainer(IConnectionPointCon
     if (!container)
         return E_POINTER;
     *container = nullptr;
-    CMCAutoLock lock(m_lock);
-    if (!m_pContainer)
-        return E_UNEXPECTED;
-    return m_pContainer->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
+    return GuardCom([&] {
+        CMCAutoLock lock(m_lock);
+        if (!m_pContainer)
+            return E_UNEXPECTED;
+        return m_pContainer->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
+    });
 }
 
 STDMETHODIMP CMCConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
@@ -57,47 +58,37 @@ STDMETHODIMP CMCConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
         *cookie = 0;
     if (!sink || !cookie)
         return E_POINTER;
-    CMCAutoLock lock(m_lock);
-    const DWORD given = m_dwNextCookie;
-    try {
+    return GuardCom([&] {
+        CMCAutoLock lock(m_lock);
+        const DWORD given = m_dwNextCookie;
         m_mapSinks.emplace(given, sink);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    sink->AddRef();
-    ++m_dwNextCookie;
-    *cookie = given;
-    return S_OK;
+        ++m_dwNextCookie;
+        *cookie = given;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CMCConnectionPoint::Unadvise(DWORD cookie)
 {
-    IUnknown* sink = nullptr;
-    {
+    return GuardCom([&] {
+        // Released outside the lock: the sink's last Release may call back into the point.
+        ComPtr<IUnknown> sink;
         CMCAutoLock lock(m_lock);
         auto found = m_mapSinks.find(cookie);
         if (found == m_mapSinks.end())
             return S_OK;
-        sink = found->second;
+        sink = std::move(found->second);
         m_mapSinks.erase(found);
-    }
-    // Released outside the lock: the sink's last Release may call back into the point.
-    sink->Release();
-    return S_OK;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CMCConnectionPoint::EnumConnections(IEnumConnections** connections)
 {
-    if (!connections)
-        return E_POINTER;
-    *connections = nullptr;
-    auto* enumerator = new (std::nothrow) CMCCPEnumConnections(this, 0);
-    if (!enumerator)
-        return E_OUTOFMEMORY;
-    enumerator->NonDelegatingAddRef();
-    HRESULT hr = enumerator->NonDelegatingQueryInterface(IID_IEnumConnections, reinterpret_cast<void**>(connections));
-    enumerator->NonDelegatingRelease();
-    return hr;
+    return GuardCom([&] {
+        return QueryNewObject(new (std::nothrow) CMCCPEnumConnections(this, 0), IID_IEnumConnections,
+                              reinterpret_cast<void**>(connections));
+    });
 }
 
 std::vector<ComPtr<IUnknown>> CMCConnectionPoint::GetSinks()
@@ -106,7 +97,7 @@ std::vector<ComPtr<IUnknown>> CMCConnectionPoint::GetSinks()
     CMCAutoLock lock(m_lock);
     sinks.reserve(m_mapSinks.size());
     for (auto& entry : m_mapSinks)
-        sinks.emplace_back(entry.second);
+        sinks.push_back(entry.second);
     return sinks;
 }
 
@@ -123,10 +114,8 @@ bool CMCConnectionPoint::FetchConnection(DWORD from, DWORD& cookie, IUnknown** s
     if (found == m_mapSinks.end())
         return false;
     cookie = found->first;
-    if (sink) {
-        *sink = found->second;
-        (*sink)->AddRef();
-    }
+    if (sink)
+        found->second.CopyTo(sink);
     return true;
 }
 
@@ -142,10 +131,8 @@ CMCCPContainer::CMCCPContainer(IUnknown* outer, HRESULT*) : CMCUnknown("CMCCPCon
 
 CMCCPContainer::~CMCCPContainer()
 {
-    for (auto& entry : m_mapPoints) {
+    for (auto& entry : m_mapPoints)
         entry.second->DetachContainer();
-        entry.second->Release();
-    }
     m_mapPoints.clear();
 }
 
@@ -162,37 +149,27 @@ HRESULT CMCCPContainer::AddConnectionPoint(REFIID iid)
 {
     if (m_mapPoints.count(iid))
         return S_OK;
-    auto* point = new (std::nothrow) CMCConnectionPoint(this, nullptr, iid);
+    ComPtr<CMCConnectionPoint> point = new (std::nothrow) CMCConnectionPoint(this, nullptr, iid);
     if (!point)
         return E_OUTOFMEMORY;
-    point->AddRef();
-    try {
-        m_mapPoints.emplace(iid, point);
-    } catch (const std::bad_alloc&) {
-        point->Release();
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return GuardCom([&] {
+        m_mapPoints.emplace(iid, std::move(point));
+        return S_OK;
+    });
 }
 
 CMCConnectionPoint* CMCCPContainer::GetPoint(REFIID iid) const
 {
     auto found = m_mapPoints.find(iid);
-    return found == m_mapPoints.end() ? nullptr : found->second;
+    return found == m_mapPoints.end() ? nullptr : found->second.Get();
 }
 
 STDMETHODIMP CMCCPContainer::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
-    if (!points)
-        return E_POINTER;
-    *points = nullptr;
-    auto* enumerator = new (std::nothrow) CMCEnumCP(this, false, GUID_NULL);
-    if (!enumerator)
-        return E_OUTOFMEMORY;
-    enumerator->NonDelegatingAddRef();
-    HRESULT hr = enumerator->NonDelegatingQueryInterface(IID_IEnumConnectionPoints, reinterpret_cast<void**>(points));
-    enumerator->NonDelegatingRelease();
-    return hr;
+    return GuardCom([&] {
+        return QueryNewObject(new (std::nothrow) CMCEnumCP(this, false, GUID_NULL), IID_IEnumConnectionPoints,
+                              reinterpret_cast<void**>(points));
+    });
 }
 
 STDMETHODIMP CMCCPContainer::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
@@ -213,7 +190,7 @@ bool CMCCPContainer::FetchPoint(const IID* last, IID& key, IConnectionPoint** po
         return false;
     key = found->first;
     if (point) {
-        *point = static_cast<IConnectionPoint*>(found->second);
+        *point = found->second.Get();
         (*point)->AddRef();
     }
     return true;
@@ -224,13 +201,9 @@ bool CMCCPContainer::FetchPoint(const IID* last, IID& key, IConnectionPoint** po
 CMCCPEnumConnections::CMCCPEnumConnections(CMCConnectionPoint* owner, DWORD cursor)
     : CMCUnknown("CMCCPEnumConnections", nullptr, false), m_pOwner(owner), m_dwCursor(cursor)
 {
-    static_cast<IConnectionPoint*>(m_pOwner)->AddRef();
 }
 
-CMCCPEnumConnections::~CMCCPEnumConnections()
-{
-    static_cast<IConnectionPoint*>(m_pOwner)->Release();
-}
+CMCCPEnumConnections::~CMCCPEnumConnections() = default;
 
 HRESULT STDMETHODCALLTYPE CMCCPEnumConnections::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -284,28 +257,18 @@ STDMETHODIMP CMCCPEnumConnections::Reset()
 
 STDMETHODIMP CMCCPEnumConnections::Clone(IEnumConnections** clone)
 {
-    if (!clone)
-        return E_POINTER;
-    *clone = nullptr;
-    auto* copy = new (std::nothrow) CMCCPEnumConnections(m_pOwner, m_dwCursor);
-    if (!copy)
-        return E_OUTOFMEMORY;
-    copy->NonDelegatingAddRef();
-    HRESULT hr = copy->NonDelegatingQueryInterface(IID_IEnumConnections, reinterpret_cast<void**>(clone));
-    copy->NonDelegatingRelease();
-    return hr;
+    return GuardCom([&] {
+        return QueryNewObject(new (std::nothrow) CMCCPEnumConnections(m_pOwner.Get(), m_dwCursor),
+                              IID_IEnumConnections, reinterpret_cast<void**>(clone));
+    });
 }
 
 CMCEnumCP::CMCEnumCP(CMCCPContainer* owner, bool started, const IID& last)
     : CMCUnknown("CMCEnumCP", nullptr, false), m_pOwner(owner), m_bStarted(started), m_iidLast(last)
 {
-    static_cast<IConnectionPointContainer*>(m_pOwner)->AddRef();
 }
 
-CMCEnumCP::~CMCEnumCP()
-{
-    static_cast<IConnectionPointContainer*>(m_pOwner)->Release();
-}
+CMCEnumCP::~CMCEnumCP() = default;
 
 HRESULT STDMETHODCALLTYPE CMCEnumCP::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -359,14 +322,8 @@ STDMETHODIMP CMCEnumCP::Reset()
 
 STDMETHODIMP CMCEnumCP::Clone(IEnumConnectionPoints** clone)
 {
-    if (!clone)
-        return E_POINTER;
-    *clone = nullptr;
-    auto* copy = new (std::nothrow) CMCEnumCP(m_pOwner, m_bStarted, m_iidLast);
-    if (!copy)
-        return E_OUTOFMEMORY;
-    copy->NonDelegatingAddRef();
-    HRESULT hr = copy->NonDelegatingQueryInterface(IID_IEnumConnectionPoints, reinterpret_cast<void**>(clone));
-    copy->NonDelegatingRelease();
-    return hr;
+    return GuardCom([&] {
+        return QueryNewObject(new (std::nothrow) CMCEnumCP(m_pOwner.Get(), m_bStarted, m_iidLast),
+                              IID_IEnumConnectionPoints, reinterpret_cast<void**>(clone));
+    });
 }

@@ -29,7 +29,7 @@ public:
     CMCConnectionPoint(CMCCPContainer* container, IUnknown* outer, REFIID iid);
     ~CMCConnectionPoint() override;
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP GetConnectionInterface(IID* iid) override;
@@ -55,7 +55,7 @@ private:
     CMCCPContainer* m_pContainer;
     DWORD m_dwNextCookie = 1;
     IID m_iid;
-    std::map<DWORD, IUnknown*> m_mapSinks;
+    std::map<DWORD, Microsoft::WRL::ComPtr<IUnknown>> m_mapSinks;
 };
 
 class CMCCPContainer : public CMCUnknown, public IConnectionPointContainer {
@@ -63,7 +63,7 @@ public:
     CMCCPContainer(IUnknown* outer, HRESULT* result);
     ~CMCCPContainer() override;
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override;
@@ -78,7 +78,7 @@ public:
     bool FetchPoint(const IID* last, IID& key, IConnectionPoint** point) const;
 
 private:
-    std::map<IID, CMCConnectionPoint*, MCIidLess> m_mapPoints;
+    std::map<IID, Microsoft::WRL::ComPtr<CMCConnectionPoint>, MCIidLess> m_mapPoints;
 };
 
 // IEnumConnections over the live sink map of a point. The cursor is the next cookie to visit,
@@ -88,7 +88,7 @@ public:
     CMCCPEnumConnections(CMCConnectionPoint* owner, DWORD cursor);
     ~CMCCPEnumConnections() override;
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP Next(ULONG count, CONNECTDATA* items, ULONG* fetched) override;
@@ -97,7 +97,7 @@ public:
     STDMETHODIMP Clone(IEnumConnections** clone) override;
 
 private:
-    CMCConnectionPoint* m_pOwner;
+    Microsoft::WRL::ComPtr<CMCConnectionPoint> m_pOwner;
     DWORD m_dwCursor;
 };
 
@@ -107,7 +107,7 @@ public:
     CMCEnumCP(CMCCPContainer* owner, bool started, const IID& last);
     ~CMCEnumCP() override;
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP Next(ULONG count, IConnectionPoint** items, ULONG* fetched) override;
@@ -116,7 +116,7 @@ public:
     STDMETHODIMP Clone(IEnumConnectionPoints** clone) override;
 
 private:
-    CMCCPContainer* m_pOwner;
+    Microsoft::WRL::ComPtr<CMCCPContainer> m_pOwner;
     bool m_bStarted;
     IID m_iidLast;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopedHandle.h"
 #include "base/TextHelpers.h"
 #include "com/MCMetaInfo.h"
 #include "com/MCRuntimeTable.h"
@@ -29,23 +30,6 @@ std::wstring GuidKeyText(const GUID& guid)
     return text;
 }
 
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    ~RegistryKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
-
 HRESULT SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
 {
     const LONG status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -53,10 +37,10 @@ HRESULT SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
     return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }
 
-HRESULT CreateKey(HKEY parent, const std::wstring& path, RegistryKey& key)
+HRESULT CreateKey(HKEY parent, const std::wstring& path, CScopedRegKey& key)
 {
     const LONG status = RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                        nullptr, key.Out(), nullptr);
+                                        nullptr, key.Put(), nullptr);
     return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }
 
@@ -64,11 +48,11 @@ HRESULT CreateKey(HKEY parent, const std::wstring& path, RegistryKey& key)
 HRESULT RegisterServer(const CLSID& clsid, const wchar_t* name, const std::wstring& modulePath)
 {
     const std::wstring clsidKey = L"CLSID\\" + GuidKeyText(clsid);
-    RegistryKey classKey;
+    CScopedRegKey classKey;
     HRESULT hr = CreateKey(HKEY_CLASSES_ROOT, clsidKey, classKey);
     if (SUCCEEDED(hr))
         hr = SetStringValue(classKey.Get(), nullptr, name ? name : L"");
-    RegistryKey serverKey;
+    CScopedRegKey serverKey;
     if (SUCCEEDED(hr))
         hr = CreateKey(classKey.Get(), L"InprocServer32", serverKey);
     if (SUCCEEDED(hr))

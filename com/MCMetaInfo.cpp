@@ -7,7 +7,9 @@
 #include "base/DESCipher.h"
 #include "base/MD5Hash.h"
 #include "base/PSDOMXML.h"
+#include "base/ScopedHandle.h"
 #include "base/TQBFile.h"
+#include "base/TextHelpers.h"
 #include "com/MDCXMLDoc.h"
 
 namespace MCMetaInfo {
@@ -41,36 +43,6 @@ void WriteLittleEndian32(DWORD value, BYTE* bytes)
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<BYTE>(value >> (8 * i));
 }
-
-// Lives in this module's static data: its region's allocation base is this module.
-const BYTE g_moduleMarker = 0;
-
-HMODULE ModuleOfThisCode()
-{
-    MEMORY_BASIC_INFORMATION region{};
-    if (VirtualQuery(&g_moduleMarker, &region, sizeof(region)) == 0)
-        return nullptr;
-    return static_cast<HMODULE>(region.AllocationBase);
-}
-
-class LoadedDataModule {
-public:
-    explicit LoadedDataModule(const wchar_t* path)
-        : m_module(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
-    {
-    }
-    ~LoadedDataModule()
-    {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    LoadedDataModule(const LoadedDataModule&) = delete;
-    LoadedDataModule& operator=(const LoadedDataModule&) = delete;
-    HMODULE Get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-};
 
 // A std::string that is overwritten before its memory goes: it carries deciphered text.
 class WipedString {
@@ -139,8 +111,9 @@ HRESULT CMCMetaInfoResource::LoadMetaInfoResourceFromFile(const wchar_t* path)
     m_blob.Free();
     if (!path)
         return E_POINTER;
-    LoadedDataModule module(path);
-    if (!module.Get())
+    // As data only: none of the file's code runs.
+    CScopedModule module(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module)
         return E_FAIL;
     return LoadMetaInfoResource(module.Get());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ScopedHandle.h"
 #include "com/MCModuleRegistry.h"
 #include "com/MCUnknown.h"
 
@@ -13,23 +14,6 @@ namespace {
 
 constexpr size_t kPathRoom = 1024;
 const char kOleAutomationMarshaller[] = "{00020424-0000-0000-C000-000000000046}";
-
-class RegKey {
-public:
-    RegKey() = default;
-    ~RegKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    HKEY* Receive() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 // UTF-16 text of the table in the thread's ANSI code page; empty when it cannot be converted.
 std::string ToAnsi(const wchar_t* text)
@@ -58,16 +42,7 @@ std::string GuidText(const GUID* guid)
     return ClsidToAnsi(guid, text, sizeof(text)) ? std::string(text) : std::string();
 }
 
-std::string ModulePath(HINSTANCE module)
-{
-    char path[kPathRoom] = {};
-    DWORD length = GetModuleFileNameA(module, path, kPathRoom);
-    if (length == 0 || length >= kPathRoom)
-        return {};
-    return std::string(path, length);
-}
-
-std::wstring ModulePathW(HINSTANCE module)
+std::wstring ModulePath(HINSTANCE module)
 {
     wchar_t path[kPathRoom] = {};
     DWORD length = GetModuleFileNameW(module, path, kPathRoom);
@@ -78,7 +53,7 @@ std::wstring ModulePathW(HINSTANCE module)
 
 HRESULT LoadModuleTypeLibrary(HINSTANCE module, ITypeLib** typeLib, std::wstring* path)
 {
-    std::wstring modulePath = ModulePathW(module);
+    std::wstring modulePath = ModulePath(module);
     if (modulePath.empty())
         return E_FAIL;
     HRESULT hr = LoadTypeLibEx(modulePath.c_str(), REGKIND_NONE, typeLib);
@@ -110,20 +85,41 @@ BOOL ClsidToAnsi(const CLSID* clsid, char* buffer, int size)
     return WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, buffer, size, nullptr, nullptr) > 0;
 }
 
-BOOL SetKeyAndValue(const char* key, const char* subkey, const char* value)
+namespace {
+
+// Creates or opens HKEY_CLASSES_ROOT\key[\subkey]; the joined name must fit the path room.
+bool CreateClassesKey(const char* key, const char* subkey, CScopedRegKey& handle)
 {
     if (!key)
-        return FALSE;
+        return false;
     std::string path = key;
     if (subkey) {
         path += '\\';
         path += subkey;
     }
     if (path.empty() || path.size() >= kPathRoom)
-        return FALSE;
-    RegKey handle;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, handle.Receive(), nullptr) != ERROR_SUCCESS)
+        return false;
+    return RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, handle.Put(), nullptr) == ERROR_SUCCESS;
+}
+
+// SetKeyAndValue for a module path: the value goes through the wide API, so that a folder whose
+// name lies outside the ANSI code page keeps its characters.
+bool SetKeyAndPath(const std::string& key, const char* subkey, const std::wstring& path)
+{
+    CScopedRegKey handle;
+    if (!CreateClassesKey(key.c_str(), subkey, handle))
+        return false;
+    return RegSetValueExW(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                          static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL SetKeyAndValue(const char* key, const char* subkey, const char* value)
+{
+    CScopedRegKey handle;
+    if (!CreateClassesKey(key, subkey, handle))
         return FALSE;
     if (value) {
         if (RegSetValueExA(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
@@ -137,8 +133,8 @@ BOOL SetNamedValue(const char* key, const char* valueName, const char* value)
 {
     if (!key || !*key)
         return FALSE;
-    RegKey handle;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_ALL_ACCESS, handle.Receive()) != ERROR_SUCCESS)
+    CScopedRegKey handle;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_ALL_ACCESS, handle.Put()) != ERROR_SUCCESS)
         return FALSE;
     if (value) {
         if (RegSetValueExA(handle.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
@@ -153,25 +149,26 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
     // Never the parent itself: an empty name would open the parent key.
     if (!subkey || !*subkey)
         return ERROR_INVALID_PARAMETER;
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, &key);
+    CScopedRegKey key;
+    LONG result = RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, key.Put());
     if (result != ERROR_SUCCESS)
         return result;
     char child[257];
     for (;;) {
         DWORD length = sizeof(child);
-        result = RegEnumKeyExA(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+        result = RegEnumKeyExA(key.Get(), 0, child, &length, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_NO_MORE_ITEMS) {
             result = ERROR_SUCCESS;
             break;
         }
         if (result != ERROR_SUCCESS)
             break;
-        result = DeleteKeyRecursive(key, child);
+        result = DeleteKeyRecursive(key.Get(), child);
         if (result != ERROR_SUCCESS)
             break;
     }
-    RegCloseKey(key);
+    // Closed before the key itself is deleted.
+    key.Reset();
     if (result != ERROR_SUCCESS)
         return result;
     return RegDeleteKeyA(parent, subkey);
@@ -180,7 +177,7 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
 HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* friendlyName,
                          const wchar_t* verIndProgId, const wchar_t* progId, const GUID* libId)
 {
-    const std::string path = ModulePath(module);
+    const std::wstring path = ModulePath(module);
     const std::string clsidText = GuidText(clsid);
     if (path.empty() || clsidText.empty())
         return E_FAIL;
@@ -196,11 +193,11 @@ HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* fr
     const std::string clsidKey = "CLSID\\" + clsidText;
     if (!SetKeyAndValue(clsidKey.c_str(), nullptr, nameValue))
         return E_FAIL;
-    if (path.size() >= 3 && path.compare(path.size() - 3, 3, "exe") == 0) {
-        if (!SetKeyAndValue(clsidKey.c_str(), "LocalServer32", path.c_str()))
+    if (path.size() >= 3 && path.compare(path.size() - 3, 3, L"exe") == 0) {
+        if (!SetKeyAndPath(clsidKey, "LocalServer32", path))
             return E_FAIL;
     } else {
-        if (!SetKeyAndValue(clsidKey.c_str(), "InProcServer32", path.c_str()))
+        if (!SetKeyAndPath(clsidKey, "InProcServer32", path))
             return E_FAIL;
         if (!SetNamedValue((clsidKey + "\\InProcServer32").c_str(), "ThreadingModel", "Both"))
             return E_FAIL;
@@ -230,7 +227,7 @@ HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* fr
         if (!SetKeyAndValue(libKey.c_str(), nullptr, nullptr) ||
             !SetKeyAndValue((libKey + "\\1.0").c_str(), nullptr, nameValue) ||
             !SetKeyAndValue((libKey + "\\1.0\\0").c_str(), nullptr, nullptr) ||
-            !SetKeyAndValue((libKey + "\\1.0\\0\\win32").c_str(), nullptr, path.c_str()))
+            !SetKeyAndPath(libKey + "\\1.0\\0\\win32", nullptr, path))
             return E_FAIL;
     }
     return S_OK;
@@ -302,10 +299,10 @@ HRESULT UnregisterModuleTypeLibrary(HINSTANCE module)
 
     // A library that is not registered has nothing to remove (Windows and Wine answer
     // UnRegisterTypeLib for it with different failure codes).
-    BSTR registeredPath = nullptr;
-    if (FAILED(QueryPathOfRegTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, &registeredPath)))
+    CScopedBstr registeredPath;
+    if (FAILED(QueryPathOfRegTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, registeredPath.Put())))
         return S_OK;
-    SysFreeString(registeredPath);
+    registeredPath.Reset();
     hr = UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
     if (hr == TYPE_E_REGISTRYACCESS || hr == E_ACCESSDENIED) {
         UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);

@@ -17,39 +17,17 @@ HINSTANCE ModuleHandle();
 void SetModuleHandle(HINSTANCE module);
 }  // namespace MCModule
 
-class CMCUnknown : public INonDelegatingUnknown {
+// A CUnknown that keeps the module loaded while it lives and, when asked, initialises COM on the
+// constructing thread for its lifetime. Interface faces use DECLARE_IUNKNOWN.
+class CMCUnknown : public CUnknown {
 public:
     CMCUnknown(const char* name, IUnknown* outer, bool initCom);
-    virtual ~CMCUnknown();
-    CMCUnknown(const CMCUnknown&) = delete;
-    CMCUnknown& operator=(const CMCUnknown&) = delete;
-
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
-    ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
-
-    IUnknown* GetOwner() const { return m_pOwner; }
-
-    // The object's own non-delegating face as a real IUnknown: what an outer object keeps, and
-    // the controlling unknown of an object that is not aggregated.
-    IUnknown* GetInnerUnknown() { return &m_inner; }
+    ~CMCUnknown() override;
 
 protected:
-    NonDelegatingFace m_inner{this};
     std::string m_sName;
-    IUnknown* m_pOwner;
     bool m_bComInitialized = false;
-    volatile LONG m_lRef = 0;
 };
-
-// Slots 0 to 2 of every interface face of a CMCUnknown: forwarded to the controlling unknown.
-#define DECLARE_MC_IUNKNOWN                                                               \
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override                         \
-    {                                                                                     \
-        return GetOwner()->QueryInterface(riid, ppv);                                     \
-    }                                                                                     \
-    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }               \
-    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
 
 // The folder (drive and directory, with the trailing backslash) of the module that holds this code.
 HRESULT GetModuleFolderOfAddress(std::wstring& out);

@@ -81,34 +81,11 @@ HRESULT CMDCComObjInfo::FillComponentDoc(CMDCComComponentXMLDoc* doc)
 STDMETHODIMP CMDCComObjInfo::GetDescription(BSTR* xml, LPCWSTR className)
 {
     CAutoLock hold(m_csLock);
-    if (!xml || !className)
-        return E_POINTER;
-    *xml = nullptr;
-    if (!IsRequestedClassName(className, kComComponentDocClassName))
-        return E_INVALIDARG;
-    try {
-        std::unique_ptr<CMDCComComponentXMLDoc> doc(new (std::nothrow) CMDCComComponentXMLDoc());
-        if (!doc)
-            return E_OUTOFMEMORY;
-        HRESULT hr = FillComponentDoc(doc.get());
-        if (FAILED(hr))
-            return hr;
-        return DescriptionDocumentToBstr(doc.get(), xml);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return ReportDescription(xml, className, kComComponentDocClassName, &FillComponentDoc);
 }
 
 STDMETHODIMP CMDCComObjInfo::SaveDescriptionToFile(LPCWSTR className, LPCWSTR path)
 {
     CAutoLock hold(m_csLock);
-    if (!className || !path)
-        return E_POINTER;
-    if (!IsRequestedClassName(className, kComComponentDocClassName))
-        return E_INVALIDARG;
-    try {
-        return SaveReporterDescriptionToFile(this, className, path);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return SaveReporterDescriptionToFile(this, className, path, kComComponentDocClassName);
 }

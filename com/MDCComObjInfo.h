@@ -19,7 +19,7 @@ public:
     // is ignored.
     static CMCUnknown* Create(IUnknown* outer, HRESULT* result);
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // IZUVOMCLInfo: className must be "CMDCComComponentXMLDoc" exactly.

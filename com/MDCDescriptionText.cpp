@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/PSDOMXML.h"
+#include "base/ScopedHandle.h"
 
 namespace {
 
@@ -12,9 +13,33 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
-struct BstrFree {
-    void operator()(BSTR text) const { SysFreeString(text); }
-};
+// Asks reporter for its description and writes the text to path.
+HRESULT WriteReportedDescription(IZUVOMCLInfo* reporter, LPCWSTR className, LPCWSTR path)
+{
+    CScopedBstr xml;
+    HRESULT hr = reporter->GetDescription(xml.Put(), className);
+    if (FAILED(hr))
+        return hr;
+
+    std::string text;
+    const int units = static_cast<int>(SysStringLen(xml.Get()));
+    if (units > 0) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, xml.Get(), units, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 0)
+            return E_FAIL;
+        text.resize(static_cast<size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, xml.Get(), units, &text[0], bytes, nullptr, nullptr);
+    }
+    xml.Reset();
+
+    std::unique_ptr<FILE, FileCloser> file(_wfopen(path, L"wb"));
+    if (!file)
+        return E_FAIL;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    // Closing flushes: a failed flush is a short write too.
+    const bool closed = std::fclose(file.release()) == 0;
+    return written && closed ? S_OK : E_FAIL;
+}
 
 }  // namespace
 
@@ -52,32 +77,12 @@ HRESULT DescriptionDocumentToBstr(const CPSDOM* document, BSTR* xml)
     return S_OK;
 }
 
-HRESULT SaveReporterDescriptionToFile(IZUVOMCLInfo* reporter, LPCWSTR className, LPCWSTR path)
+HRESULT SaveReporterDescriptionToFile(IZUVOMCLInfo* reporter, LPCWSTR className, LPCWSTR path,
+                                      const char* expectedClass)
 {
     if (!reporter || !className || !path)
         return E_POINTER;
-    BSTR raw = nullptr;
-    HRESULT hr = reporter->GetDescription(&raw, className);
-    std::unique_ptr<OLECHAR, BstrFree> xml(raw);
-    if (FAILED(hr))
-        return hr;
-
-    std::string text;
-    const int units = static_cast<int>(SysStringLen(xml.get()));
-    if (units > 0) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, xml.get(), units, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 0)
-            return E_FAIL;
-        text.resize(static_cast<size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, xml.get(), units, &text[0], bytes, nullptr, nullptr);
-    }
-    xml.reset();
-
-    std::unique_ptr<FILE, FileCloser> file(_wfopen(path, L"wb"));
-    if (!file)
-        return E_FAIL;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    // Closing flushes: a failed flush is a short write too.
-    const bool closed = std::fclose(file.release()) == 0;
-    return written && closed ? S_OK : E_FAIL;
+    if (!IsRequestedClassName(className, expectedClass))
+        return E_INVALIDARG;
+    return GuardCom([&] { return WriteReportedDescription(reporter, className, path); });
 }

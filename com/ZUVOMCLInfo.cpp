@@ -115,34 +115,11 @@ HRESULT CZUVOMCLInfo::FillModuleDoc(CMDCDshowFilterXMLDocModule* doc)
 STDMETHODIMP CZUVOMCLInfo::GetDescription(BSTR* xml, LPCWSTR className)
 {
     CAutoLock hold(FilterLock());
-    if (!xml || !className)
-        return E_POINTER;
-    *xml = nullptr;
-    if (!IsRequestedClassName(className, kFilterModuleDocClassName))
-        return E_INVALIDARG;
-    try {
-        std::unique_ptr<CMDCDshowFilterXMLDocModule> doc(new (std::nothrow) CMDCDshowFilterXMLDocModule());
-        if (!doc)
-            return E_OUTOFMEMORY;
-        HRESULT hr = FillModuleDoc(doc.get());
-        if (FAILED(hr))
-            return hr;
-        return DescriptionDocumentToBstr(doc.get(), xml);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return ReportDescription(xml, className, kFilterModuleDocClassName, &FillModuleDoc);
 }
 
 STDMETHODIMP CZUVOMCLInfo::SaveDescriptionToFile(LPCWSTR className, LPCWSTR path)
 {
     CAutoLock hold(FilterLock());
-    if (!className || !path)
-        return E_POINTER;
-    if (!IsRequestedClassName(className, kFilterModuleDocClassName))
-        return E_INVALIDARG;
-    try {
-        return SaveReporterDescriptionToFile(this, className, path);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return SaveReporterDescriptionToFile(this, className, path, kFilterModuleDocClassName);
 }

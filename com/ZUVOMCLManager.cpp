@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/TextHelpers.h"
+#include "com/ComBoundary.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -280,21 +281,13 @@ HMODULE LoadByBareName(const std::wstring& fileName)
 
 HRESULT CreateThroughCom(IBaseFilter** filter, const CLSID& clsid)
 {
+    ComPtr<IBaseFilter> created;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(filter));
-    if (FAILED(hr)) {
-        *filter = nullptr;
+                                  reinterpret_cast<void**>(created.GetAddressOf()));
+    if (FAILED(hr))
         return hr;
-    }
+    *filter = created.Detach();
     return S_OK;
-}
-
-void ReleaseOut(IBaseFilter** filter)
-{
-    if (*filter) {
-        (*filter)->Release();
-        *filter = nullptr;
-    }
 }
 
 // Whether a module's DllCanUnloadNow lets it go (false when the export is missing).
@@ -310,6 +303,11 @@ bool ModuleMayUnload(HMODULE module)
 
 // ---------------------------------------------------------------------------------------------
 // CZUVOMCLModuleEntry
+
+CZUVOMCLModuleEntry::~CZUVOMCLModuleEntry()
+{
+    m_module.Detach();
+}
 
 HRESULT CZUVOMCLModuleEntry::Set(const CLSID* clsid, const wchar_t* file1, const wchar_t* file2,
                                  const wchar_t* file3, const wchar_t* friendlyName)
@@ -339,14 +337,12 @@ HRESULT CZUVOMCLModuleEntry::Reset()
 HRESULT CZUVOMCLModuleEntry::UnloadIfUnused()
 {
     CAutoLock lock(m_lock);
-    if (!m_hModule)
+    if (!m_module)
         return S_OK;
-    if (!GetProcAddress(m_hModule, "DllCanUnloadNow"))
+    if (!GetProcAddress(m_module.Get(), "DllCanUnloadNow"))
         return S_FALSE;
-    if (ModuleMayUnload(m_hModule)) {
-        FreeLibrary(m_hModule);
-        m_hModule = nullptr;
-    }
+    if (ModuleMayUnload(m_module.Get()))
+        m_module.Reset();
     return S_OK;
 }
 
@@ -379,13 +375,14 @@ const wchar_t* CZUVOMCLModuleEntry::GetFriendlyName()
 HMODULE CZUVOMCLModuleEntry::GetModule()
 {
     CAutoLock lock(m_lock);
-    return m_hModule;
+    return m_module.Get();
 }
 
 void CZUVOMCLModuleEntry::SetModule(HMODULE module)
 {
     CAutoLock lock(m_lock);
-    m_hModule = module;
+    m_module.Detach();
+    m_module.Reset(module);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,23 +549,22 @@ HRESULT CZUVOMCLManager::CreateFilterByClsid(IBaseFilter** filter, const CLSID& 
     if (SUCCEEDED(FindModule(clsid, &index))) {
         CZUVOMCLModuleEntry& entry = *state.modules[index];
         HMODULE module = entry.GetModule();
-        const bool loadedNow = module == nullptr;
-        if (loadedNow)
-            module = LoadModuleFiles(entry);
+        CScopedModule loadedNow;
+        if (!module) {
+            loadedNow.Reset(LoadModuleFiles(entry));
+            module = loadedNow.Get();
+        }
         if (module) {
             HRESULT hr = CreateFilterFromModule(filter, module, clsid);
             if (SUCCEEDED(hr)) {
-                entry.SetModule(module);
+                if (loadedNow)
+                    entry.SetModule(loadedNow.Detach());
                 return S_OK;
             }
-            if (loadedNow) {
-                // Loaded for this request alone: free it again unless it reports live objects,
-                // in which case the row keeps it for a later unload.
-                if (GetProcAddress(module, "DllCanUnloadNow") && !ModuleMayUnload(module))
-                    entry.SetModule(module);
-                else
-                    FreeLibrary(module);
-            }
+            // Loaded for this request alone: it goes again unless it reports live objects, in
+            // which case the row keeps it for a later unload.
+            if (loadedNow && GetProcAddress(module, "DllCanUnloadNow") && !ModuleMayUnload(module))
+                entry.SetModule(loadedNow.Detach());
         }
     }
     return CreateThroughCom(filter, clsid);
@@ -757,12 +753,12 @@ HRESULT CreateFilterFromModule(IBaseFilter** filter, HMODULE module, const CLSID
     if (!factory)
         return E_FAIL;
 
-    IBaseFilter* created = nullptr;
-    hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&created));
+    ComPtr<IBaseFilter> created;
+    hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(created.GetAddressOf()));
     if (FAILED(hr))
         return hr;
     if (!created)
         return E_FAIL;
-    *filter = created;
+    *filter = created.Detach();
     return S_OK;
 }

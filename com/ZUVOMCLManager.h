@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopedHandle.h"
 #include "baseclasses/CritSec.h"
 
 // One row of the module table: the filter's CLSID, the module files that implement it (tried in
@@ -19,7 +20,7 @@ class CZUVOMCLModuleEntry {
 public:
     CZUVOMCLModuleEntry() = default;
     // Does not unload the module: a module that refused to unload stays mapped.
-    ~CZUVOMCLModuleEntry() = default;
+    ~CZUVOMCLModuleEntry();
     CZUVOMCLModuleEntry(const CZUVOMCLModuleEntry&) = delete;
     CZUVOMCLModuleEntry& operator=(const CZUVOMCLModuleEntry&) = delete;
 
@@ -40,6 +41,8 @@ public:
     // Belongs to the entry; valid while the entry exists.
     const wchar_t* GetFriendlyName();
     HMODULE GetModule();
+    // The row takes the module and frees it only when UnloadIfUnused finds it unused. The module
+    // held before is let go without being freed (at process exit: forgotten).
     void SetModule(HMODULE module);
 
 private:
@@ -47,7 +50,7 @@ private:
     CLSID m_clsid = GUID_NULL;
     std::vector<std::wstring> m_vFileNames;
     std::wstring m_wsFriendlyName;
-    HMODULE m_hModule = nullptr;
+    CScopedModule m_module;
 };
 
 // One row of the alias table: a filter alias ID, its candidate CLSIDs in order, a description.

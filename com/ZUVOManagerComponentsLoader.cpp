@@ -1,5 +1,6 @@
 #include "com/ZUVOManagerComponentsLoader.h"
 
+#include "com/ComBoundary.h"
 #include "com/ZUVOMCLManager.h"
 
 CZUVOManagerComponentsLoader::CZUVOManagerComponentsLoader(IUnknown* outer)
@@ -20,25 +21,25 @@ HRESULT STDMETHODCALLTYPE CZUVOManagerComponentsLoader::NonDelegatingQueryInterf
 
 STDMETHODIMP CZUVOManagerComponentsLoader::AddSearchPath(LPCWSTR path)
 {
-    return CZUVOMCLManager::Instance().AddSearchPath(path);
+    return GuardCom([&] { return CZUVOMCLManager::Instance().AddSearchPath(path); });
 }
 
 STDMETHODIMP CZUVOManagerComponentsLoader::GetSearchPath(long index, BSTR* path)
 {
-    return CZUVOMCLManager::Instance().GetSearchPath(index, path);
+    return GuardCom([&] { return CZUVOMCLManager::Instance().GetSearchPath(index, path); });
 }
 
 STDMETHODIMP CZUVOManagerComponentsLoader::GetSearchPathCount(long* count)
 {
-    return CZUVOMCLManager::Instance().GetSearchPathCount(count);
+    return GuardCom([&] { return CZUVOMCLManager::Instance().GetSearchPathCount(count); });
 }
 
 STDMETHODIMP CZUVOManagerComponentsLoader::ClearSearchPaths()
 {
-    return CZUVOMCLManager::Instance().ClearSearchPaths();
+    return GuardCom([&] { return CZUVOMCLManager::Instance().ClearSearchPaths(); });
 }
 
 STDMETHODIMP CZUVOManagerComponentsLoader::RestoreDefaultSearchPaths()
 {
-    return CZUVOMCLManager::Instance().RestoreDefaultSearchPaths();
+    return GuardCom([&] { return CZUVOMCLManager::Instance().RestoreDefaultSearchPaths(); });
 }

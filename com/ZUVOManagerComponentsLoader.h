@@ -12,7 +12,7 @@ public:
     explicit CZUVOManagerComponentsLoader(IUnknown* outer);
     ~CZUVOManagerComponentsLoader() override;
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // IZUVOManagerComponentsLoader

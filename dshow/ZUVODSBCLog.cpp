@@ -12,6 +12,8 @@
 #include <cwchar>
 #include <memory>
 
+#include "base/TextHelpers.h"
+
 // quartz.dll; mingw-w64's headers do not declare it.
 extern "C" DWORD WINAPI AMGetErrorTextW(HRESULT code, LPWSTR buffer, DWORD maxLength);
 
@@ -31,11 +33,11 @@ const DWORD kModuleNameChars = 2048;
 // be had.
 std::wstring LookUpModuleName()
 {
-    MEMORY_BASIC_INFORMATION memory{};
-    if (!VirtualQuery(reinterpret_cast<const void*>(&LookUpModuleName), &memory, sizeof(memory)))
+    HMODULE module = ModuleOfThisCode();
+    if (!module)
         return std::wstring();
     auto path = std::make_unique<wchar_t[]>(kModuleNameChars);
-    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(memory.AllocationBase), path.get(), kModuleNameChars);
+    DWORD length = GetModuleFileNameW(module, path.get(), kModuleNameChars);
     if (length == 0)
         return std::wstring();
     length = std::min<DWORD>(length, kModuleNameChars - 1);

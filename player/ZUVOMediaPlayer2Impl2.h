@@ -66,7 +66,7 @@ public:
     // Creator of the module object table: the player is never aggregated.
     static CMCUnknown* Create(IUnknown* outer, HRESULT* result);
 
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
 

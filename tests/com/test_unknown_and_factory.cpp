@@ -18,7 +18,7 @@ class TestObject : public CMCUnknown, public IPersist {
 public:
     explicit TestObject(IUnknown* outer) : CMCUnknown("TestObject", outer, false) {}
     ~TestObject() override { ++g_destroyed; }
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
         if (ppv && IsEqualIID(riid, IID_IPersist))

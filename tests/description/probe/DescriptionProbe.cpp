@@ -22,7 +22,7 @@ namespace {
 class CProbeObject : public CMCUnknown, public IProbeObject {
 public:
     explicit CProbeObject(int index) : CMCUnknown("CProbeObject", nullptr, false), m_index(index) {}
-    DECLARE_MC_IUNKNOWN
+    DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
         if (ppv && IsEqualIID(riid, IID_IProbeObject))
