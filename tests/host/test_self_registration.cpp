@@ -12,6 +12,7 @@
 #include "ModuleUnderTest.h"
 #include "RegistryView.h"
 #include "ZUVOMediaPlayer2.h"
+#include "../base/TempFolder.h"
 
 namespace {
 
@@ -30,6 +31,16 @@ const char* const kInterfaceKeys[] = {
     "Interface\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7904}", "Interface\\{304CD763-3644-4657-9B45-A27AE682B1BD}",
     "Interface\\{F7CF8463-71A1-438A-AFCF-0338915367CF}",
 };
+
+// The REG_SZ value as UTF-16, or "<none>".
+std::wstring ReadValueW(const std::wstring& path)
+{
+    wchar_t buffer[2048] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return buffer;
+}
 
 class SelfRegistration : public ::testing::Test {
 protected:
@@ -118,4 +129,42 @@ TEST_F(SelfRegistration, UnregistrationRemovesEveryKeyItWrote)
     auto unregister = module.Export<DllRegisterServerFn>("DllUnregisterServer");
     ASSERT_NE(nullptr, unregister);
     EXPECT_EQ(S_OK, unregister());
+}
+
+TEST_F(SelfRegistration, AModuleInAFolderOutsideTheAnsiCodePageRegistersItsTruePath)
+{
+    // Cyrillic, Greek and CJK: no ANSI code page holds all three.
+    TempFolder temp;
+    const std::wstring folder = temp.File(L"\u0416\u0443\u0432\u043e \u03a9\u03bc\u03b5\u03b3\u03b1 \u65e5\u672c");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring copy = folder + L"\\ZUVOMediaPlayer2.dll";
+    ASSERT_TRUE(CopyFileW(ModuleWindowsPath().c_str(), copy.c_str(), FALSE));
+
+    HMODULE module = LoadLibraryW(copy.c_str());
+    ASSERT_NE(nullptr, module);
+    auto registerServer =
+        reinterpret_cast<DllRegisterServerFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    auto unregisterServer =
+        reinterpret_cast<DllRegisterServerFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+    ASSERT_NE(nullptr, registerServer);
+    ASSERT_NE(nullptr, unregisterServer);
+
+    EXPECT_EQ(S_OK, registerServer());
+    const std::wstring clsid = L"CLSID\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7901}";
+    const std::wstring library = L"TypeLib\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7900}\\1.0\\0\\win32";
+    for (const std::wstring& key : {clsid + L"\\InProcServer32", library}) {
+        const std::wstring written = ReadValueW(key);
+        EXPECT_EQ(0, lstrcmpiW(copy.c_str(), written.c_str())) << "under " << std::string(key.begin(), key.end());
+    }
+    // COM finds the copy by the registered path.
+    Microsoft::WRL::ComPtr<IUnknown> player;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_ZUVOMediaPlayer2Impl, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                     reinterpret_cast<void**>(player.GetAddressOf())));
+    player.Reset();
+
+    EXPECT_EQ(S_OK, unregisterServer());
+    EXPECT_FALSE(KeyExists("CLSID\\{AAF76FAA-C9AE-45EF-BDBF-62CED8AB7901}"));
+    FreeLibrary(module);
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
