@@ -242,6 +242,13 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     CAutoLock lock(m_csFilter);
+    // The copy of the name is the one step that can throw: it goes first, so a failure leaves
+    // the filter as it was and no exception reaches the graph.
+    try {
+        m_wsName = (graph && name) ? name : L"";
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     m_pGraph = graph;
     m_pEventSink = nullptr;
     if (graph) {
@@ -252,7 +259,6 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
             sink->Release();
         }
     }
-    m_wsName = (graph && name) ? name : L"";
     return S_OK;
 }
 

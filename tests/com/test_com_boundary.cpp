@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include <dshow.h>
+
 #include <atomic>
 #include <functional>
 #include <new>
@@ -209,6 +211,12 @@ TEST(ComBoundary, EntryPointsAnswerOutOfMemoryInsteadOfThrowing)
     ComPtr<IConnectionPoint> point;
     ASSERT_EQ(S_OK, container->FindConnectionPoint(IID_IPropertyNotifySink, point.GetAddressOf()));
     CountingUnknown sink;
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ComPtr<IFilterGraph> graph;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph,
+                                     reinterpret_cast<void**>(graph.GetAddressOf())));
+    ComPtr<IBaseFilter> moduleInfoFilter;
+    ASSERT_EQ(S_OK, moduleInfo.As(&moduleInfoFilter));
 
     struct Case {
         const char* what;
@@ -246,6 +254,12 @@ TEST(ComBoundary, EntryPointsAnswerOutOfMemoryInsteadOfThrowing)
          }},
         {"module information SaveDescriptionToFile",
          [&] { return moduleInfo->SaveDescriptionToFile(L"CMDCDshowFilterXMLDocModule", descriptionFile.c_str()); }},
+        {"module information JoinFilterGraph",
+         [&] {
+             HRESULT result = moduleInfoFilter->JoinFilterGraph(graph.Get(), L"A filter name longer than the room kept inline");
+             moduleInfoFilter->JoinFilterGraph(nullptr, nullptr);
+             return result;
+         }},
         {"loader AddSearchPath", [&] { return loader->AddSearchPath(folder.c_str()); }},
         {"loader RestoreDefaultSearchPaths", [&] { return loader->RestoreDefaultSearchPaths(); }},
         {"IConnectionPoint::Advise",
@@ -280,6 +294,9 @@ TEST(ComBoundary, EntryPointsAnswerOutOfMemoryInsteadOfThrowing)
 
     EXPECT_EQ(S_OK, DllUnregisterServer());
     DeleteFileW(descriptionFile.c_str());
+    moduleInfoFilter.Reset();
+    graph.Reset();
+    CoUninitialize();
     point.Reset();
     container.Reset();
     loader.Reset();

@@ -180,3 +180,42 @@ TEST(MCUnknown, NonAggregatedObjectAnswersItsOwnIUnknown)
     EXPECT_EQ(0u, object->NonDelegatingRelease());
     EXPECT_EQ(1, g_destroyed);
 }
+
+// The base classes' CUnknown and the module's CMCUnknown share one IUnknown body; only the latter
+// keeps the module loaded.
+TEST(MCUnknown, OnlyTheModulesOwnObjectsAreCounted)
+{
+    struct PlainObject : CUnknown {
+        PlainObject() : CUnknown(L"PlainObject", nullptr) {}
+    };
+    const LONG live = MCModule::LiveObjectCount();
+    ComPtr<IUnknown> plain;
+    ASSERT_EQ(S_OK, QueryNewObject(new PlainObject(), IID_IUnknown, reinterpret_cast<void**>(plain.GetAddressOf())));
+    EXPECT_EQ(live, MCModule::LiveObjectCount());
+    ComPtr<IPersist> counted;
+    ASSERT_EQ(S_OK, QueryNewObject(new TestObject(nullptr), IID_IPersist,
+                                   reinterpret_cast<void**>(counted.GetAddressOf())));
+    EXPECT_EQ(live + 1, MCModule::LiveObjectCount());
+    EXPECT_EQ(2u, plain->AddRef());
+    EXPECT_EQ(1u, plain->Release());
+    EXPECT_EQ(0u, plain.Reset());
+    g_destroyed = 0;
+    counted.Reset();
+    EXPECT_EQ(1, g_destroyed);
+    EXPECT_EQ(live, MCModule::LiveObjectCount());
+}
+
+TEST(MCUnknown, NewObjectsThatAreNotHandedOutAreDestroyed)
+{
+    const LONG live = MCModule::LiveObjectCount();
+    g_destroyed = 0;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, QueryNewObject(new TestObject(nullptr), IID_IDispatch, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(E_POINTER, QueryNewObject(new TestObject(nullptr), IID_IPersist, nullptr));
+    EXPECT_EQ(2, g_destroyed);
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_OUTOFMEMORY, QueryNewObject(nullptr, IID_IPersist, &out)) << "a failed new (std::nothrow)";
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(live, MCModule::LiveObjectCount());
+}
