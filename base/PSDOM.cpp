@@ -21,6 +21,16 @@ CPSCreateFunction CPSClassRegistry::Find(const std::string& className) const
     return found == m_creators.end() ? nullptr : found->second;
 }
 
+std::vector<std::string> CPSClassRegistry::GetClassNames() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<std::string> names;
+    names.reserve(m_creators.size());
+    for (const auto& entry : m_creators)
+        names.push_back(entry.first);
+    return names;
+}
+
 void RegisterClassCreator(const std::string& className, CPSCreateFunction creator)
 {
     CPSClassRegistry::Instance().Register(className, creator);

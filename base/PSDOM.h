@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CPSDOM;
 class CPSPropertyMap;
@@ -85,6 +86,8 @@ public:
     static CPSClassRegistry& Instance();
     void Register(const std::string& className, CPSCreateFunction creator);
     CPSCreateFunction Find(const std::string& className) const;
+    // The registered names in byte order.
+    std::vector<std::string> GetClassNames() const;
 
     CPSClassRegistry(const CPSClassRegistry&) = delete;
     CPSClassRegistry& operator=(const CPSClassRegistry&) = delete;

@@ -140,25 +140,43 @@ long CPSPropertiesVectorImpl::FindItemName(const std::string& entryName, unsigne
 HRESULT CPSPropertiesVectorImpl::RenumberItems() const
 {
     if (m_bRenumberPending) {
+        // Every rename is worked out before any is made: the new name of one item can be the old
+        // name of a later one ("v0000Y" becoming "v0001Y" while "v0001Y" becomes "v0002Y"), and
+        // dropping that entry on the later rename would leave the first item unwritten.
+        struct Rename {
+            size_t item;
+            unsigned long listed;
+            std::string newName;
+        };
+        std::vector<Rename> renames;
         for (size_t i = 0; i < m_items.size(); ++i) {
-            ItemRecord& record = m_items[i];
+            const ItemRecord& record = m_items[i];
             long index = 0;
             std::string className;
             if (ParseVectorEntryName(record.entryName, index, className) && static_cast<size_t>(index) == i)
                 continue;
-            std::string newName;
-            if (!FormatVectorEntryName(newName, static_cast<unsigned long>(i), record.object->GetObjectClassName()))
+            Rename rename{i, 0, std::string()};
+            if (!FormatVectorEntryName(rename.newName, static_cast<unsigned long>(i),
+                                       record.object->GetObjectClassName()))
                 return kNameTooLong;
             const long listed = FindItemName(record.entryName, static_cast<unsigned long>(i));
             if (listed < 0)
                 return E_FAIL;
-            m_vsItemsName.SetItem(static_cast<unsigned long>(listed), newName);
+            rename.listed = static_cast<unsigned long>(listed);
+            renames.push_back(std::move(rename));
+        }
+        for (const Rename& rename : renames) {
+            const ItemRecord& record = m_items[rename.item];
             m_map.Remove(record.entryName);
             m_heldEntryNames.erase(record.entryName);
-            record.entryName = newName;
-            record.position = static_cast<long>(i);
-            m_map.SetDescriptor(newName, std::make_unique<CPSPropertyImplVector>());
-            m_heldEntryNames.insert(newName);
+        }
+        for (const Rename& rename : renames) {
+            ItemRecord& record = m_items[rename.item];
+            m_vsItemsName.SetItem(rename.listed, rename.newName);
+            record.entryName = rename.newName;
+            record.position = static_cast<long>(rename.item);
+            m_map.SetDescriptor(record.entryName, std::make_unique<CPSPropertyImplVector>());
+            m_heldEntryNames.insert(record.entryName);
         }
         m_bRenumberPending = false;
     }

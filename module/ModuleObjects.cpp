@@ -1,5 +1,7 @@
 // The module's object table: the media player, to which the table appends the description
-// reporter. Filled during static initialisation, before DllMain first runs.
+// reporter, and the batch encoder's preview engine for the player. Filled during static
+// initialisation, before DllMain first runs.
+#include "batchencoder/engine/ZUVOBE1PreviewEngineFactory.h"
 #include "com/MCModuleRegistry.h"
 #include "player/ZUVOMediaPlayer2Impl2.h"
 
@@ -23,5 +25,8 @@ const CMCModuleInfo kModuleInfo = {
 };
 
 const int g_objectCount = InitObjectCount(&kModuleInfo);
+
+// The player's engine for job documents comes from the batch encoder.
+const bool g_previewEngineInstalled = (InstallPreviewEngineFactory(), true);
 
 }  // namespace

@@ -1292,12 +1292,6 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::DisplayModeChanged()
 
 // ---------------------------------------------------------------- engines
 
-// The engines come with their own subsystems; until a build links them, a medium cannot be opened.
-// CreatePlaybackEngine is defined with the playback engine (ZUVOEasyPlayer.cpp).
-
-ZUVOEnginePtr CreatePreviewEngine(HRESULT* result)
-{
-    if (result)
-        *result = E_NOTIMPL;
-    return ZUVOEnginePtr(nullptr, nullptr);
-}
+// The engines come with their own subsystems: CreatePlaybackEngine is defined with the playback
+// engine (ZUVOEasyPlayer.cpp), CreatePreviewEngine with the preview engine's factory
+// (ZUVOPreviewEngineFactory.cpp), which the batch encoder fills.

@@ -24,6 +24,19 @@ const ContainerRule kContainerRules[] = {
     {FennorBEContainer::ASF, "asf", false},
 };
 
+// The extensions under which MP4 files are written (with or without the dot, in any case): an
+// MP4 container keeps one of these and otherwise takes "mp4", as the MP4 writer names its output
+// file from this text.
+bool IsMp4Extension(const std::string& text)
+{
+    std::string ext = !text.empty() && text[0] == '.' ? text.substr(1) : text;
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ext == "mp4" || ext == "m4v" || ext == "m4a";
+}
+
 void SetBoolInfo(PROP_BOOL& property, const char* name, DWORD nameSID, const char* descr, DWORD descrSID,
                  bool value, bool defValue, long type)
 {
@@ -157,6 +170,8 @@ HRESULT CFennorBECmFileFormatSettings::ApplyContainerRules()
 
     const long code = eContainerFormat.GetValue(nullptr);
     if (code == FennorBEContainer::MP4) {
+        if (!IsMp4Extension(sFileExt.GetValue()))
+            sFileExt.SetValue("mp4");
         bMP4UseChapterSupport.SetEnabled(true);
         if (m_CmAudio.GetChoice() == 2)
             bMP4UseHintTracks.SetEnabled(true);

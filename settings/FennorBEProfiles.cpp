@@ -184,13 +184,22 @@ HRESULT CZUVOBE1ProfileManager::AddItem(CPSDOM* object)
         if (!collection)
             return E_INVALIDARG;
         std::unique_ptr<CFennorBEProfilesManager> owned(collection);
+        // Profiles whose copy cannot be made or taken are passed over; when there were profiles
+        // and not one of them could be imported, the import failed.
+        HRESULT firstFailure = S_OK;
+        bool imported = false;
         const unsigned long count = collection->GetProfileCount();
         for (unsigned long i = 0; i < count; ++i) {
             const CPSDOM* profile = collection->GetProfile(i);
-            if (profile && profile->GetObjectClassName() == CFennorBEProfile::StaticClassName())
-                AddProfileCopy(*profile);
+            if (!profile || profile->GetObjectClassName() != CFennorBEProfile::StaticClassName())
+                continue;
+            const HRESULT hr = AddProfileCopy(*profile);
+            if (SUCCEEDED(hr))
+                imported = true;
+            else if (SUCCEEDED(firstFailure))
+                firstFailure = hr;
         }
-        return S_OK;
+        return imported ? S_OK : firstFailure;
     }
 
     return E_INVALIDARG;

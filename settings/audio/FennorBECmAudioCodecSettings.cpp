@@ -117,7 +117,7 @@ CPSPropertyMap& CFennorBECmAudioSettingsLameEncoder::BuildPropertyMap(CPSPropert
 
 CFennorBECmAudioSettingsLameEncoder::CFennorBECmAudioSettingsLameEncoder()
     : CFennorBECmAudioBitrateControlSettings("Lame Mp3 encoder", 25886, "Lame MP3(Layer III) audio encoder", 25887,
-                                             FennorBEFilterAliasId(0x04))
+                                             ZUVOFilterAliasId(ZUVOFilterAlias::LameMp3Encoder))
 {
     InitBitrates(vBitrate, kMp3Bitrates, 11);
     BuildList();
@@ -142,7 +142,7 @@ CPSPropertyMap& CFennorBECmAudioSettingsMpegLayer2Encoder::BuildPropertyMap(CPSP
 
 CFennorBECmAudioSettingsMpegLayer2Encoder::CFennorBECmAudioSettingsMpegLayer2Encoder()
     : CFennorBECmAudioBitrateControlSettings("Layer II Mpeg audio encoder", 26160, "Layer II Mpeg audio encoder",
-                                             26161, FennorBEFilterAliasId(0x2E))
+                                             26161, ZUVOFilterAliasId(ZUVOFilterAlias::MpegAudioEncoder))
 {
     InitBitrates(vBitrate, kMp3Bitrates, 11);
     BuildList();
@@ -168,8 +168,8 @@ CPSPropertyMap& CFennorBECmAudioSettingsOGGEncoder::BuildPropertyMap(CPSProperty
 }
 
 CFennorBECmAudioSettingsOGGEncoder::CFennorBECmAudioSettingsOGGEncoder()
-    : CFennorBECmAudioQualitySettings("OGG encoder", 25882, "OGG audio encoder", 25883, FennorBEFilterAliasId(0x12),
-                                      10)
+    : CFennorBECmAudioQualitySettings("OGG encoder", 25882, "OGG audio encoder", 25883,
+                                      ZUVOFilterAliasId(ZUVOFilterAlias::VorbisAudioEncoder), 10)
 {
     InitBitrates(vBitrate, {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256}, 11);
     BuildList();
@@ -195,7 +195,8 @@ CPSPropertyMap& CFennorBECmAudioSettingsAACEncoder::BuildPropertyMap(CPSProperty
 }
 
 CFennorBECmAudioSettingsAACEncoder::CFennorBECmAudioSettingsAACEncoder()
-    : CFennorBECmAudioQualitySettings("AAC encoder", 25888, "AAC audio encoder", 25889, FennorBEFilterAliasId(0x1C), 1)
+    : CFennorBECmAudioQualitySettings("AAC encoder", 25888, "AAC audio encoder", 25889,
+                                      ZUVOFilterAliasId(ZUVOFilterAlias::AacAudioEncoder), 1)
 {
     InitBitrates(vBitrate, kMp3Bitrates, 11);
     InitSampleRates(vSampletrate,
@@ -225,7 +226,7 @@ CPSPropertyMap& CFennorBECmAudioSettingsAMREncoder::BuildPropertyMap(CPSProperty
 
 CFennorBECmAudioSettingsAMREncoder::CFennorBECmAudioSettingsAMREncoder()
     : CFennorBECmAudioCodecSettings("AMR encoder", 25884, "AMR speech audio encoder", 25885),
-      guidEncoder(FennorBEFilterAliasId(0x16))
+      guidEncoder(ZUVOFilterAliasId(ZUVOFilterAlias::AmrAudioEncoder))
 {
     InitBitrates(vBitrate, {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200}, 7);
     BuildList();
@@ -253,7 +254,7 @@ CPSPropertyMap& CFennorBECmAudioSettingsG726Encoder::BuildPropertyMap(CPSPropert
 
 CFennorBECmAudioSettingsG726Encoder::CFennorBECmAudioSettingsG726Encoder()
     : CFennorBECmAudioCodecSettings("G726 encoder", 25892, "G726 speech audio encoder", 25893),
-      guidEncoder(FennorBEFilterAliasId(0x1E))
+      guidEncoder(ZUVOFilterAliasId(ZUVOFilterAlias::G726AudioCodec))
 {
     InitBitrates(vBitrate, {32}, 0);
     BuildList();
@@ -283,7 +284,7 @@ CPSPropertyMap& CFennorBECmAudioSettingsIMAADPCMEncoder::BuildPropertyMap(CPSPro
 
 CFennorBECmAudioSettingsIMAADPCMEncoder::CFennorBECmAudioSettingsIMAADPCMEncoder()
     : CFennorBECmAudioCodecSettings("IMA ADPCM encoder", 26088, "ZUVO IMA ADPCM encoder", 26089),
-      guidEncoder(FennorBEFilterAliasId(0x1E))
+      guidEncoder(ZUVOFilterAliasId(ZUVOFilterAlias::G726AudioCodec))
 {
     InitBitrates(vBitrate, {32, 64, 44, 88, 88, 177, 177, 354}, 7);
     InitSampleRates(vSampletrate, {8000, 11025, 22050, 44100}, 3);
@@ -371,7 +372,8 @@ CPSPropertyMap& CFennorBECmAudioSettingsFLAC::BuildPropertyMap(CPSPropertyMap& m
 }
 
 CFennorBECmAudioSettingsFLAC::CFennorBECmAudioSettingsFLAC()
-    : CFennorBECmAudioCodecSettings("PCM Encoder", 0, "PCM Encoder", 0), guidEncoder(FennorBEFilterAliasId(0x34))
+    : CFennorBECmAudioCodecSettings("PCM Encoder", 0, "PCM Encoder", 0),
+      guidEncoder(ZUVOFilterAliasId(ZUVOFilterAlias::FlacAudioEncoder))
 {
     InitSampleRates(vSampletrate, {22050, 32000, 44100, 48000, 96000}, 2);
     BuildList();

@@ -65,7 +65,23 @@ HRESULT CFennorBECmAudioSettings::EnableEncodersForContainer(long containerCode)
             break;
         }
     }
-    for (size_t i = 0; i < kContainerCodecCount; ++i)
+    bool activeHidden = false;
+    CPSDOM* active = vEncoders.Item(static_cast<unsigned long>(vEncoders.GetChoice()));
+    for (size_t i = 0; i < kContainerCodecCount; ++i) {
         vEncoders.SetVisibleByName(kContainerCodecs[i], rule->shown[i], PSMatchMode::ClassName);
+        if (active && !rule->shown[i] && active->GetObjectClassName() == kContainerCodecs[i])
+            activeHidden = true;
+    }
+    // The writers use the chosen codec whether it is shown or not: a codec the container hides
+    // must not stay the active one. The first shown codec takes its place (none shown: no change).
+    if (activeHidden) {
+        for (unsigned long i = 0; i < vEncoders.Count(); ++i) {
+            CPSCommonPropertyInfo* info = vEncoders.Item(i)->GetCommonPropertyInfo();
+            if (info && info->IsVisible() == S_OK) {
+                vEncoders.SetChoice(i);
+                break;
+            }
+        }
+    }
     return rule == &kShowAll ? E_INVALIDARG : S_OK;
 }

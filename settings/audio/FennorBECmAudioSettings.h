@@ -15,7 +15,8 @@ public:
 
     // Shows or hides the codecs that a container format offers (container code as the
     // container format enumeration gives it). E_INVALIDARG for a code without its own rule,
-    // after showing every codec. The choice is left as it is.
+    // after showing every codec. When the active codec is one the container hides, the first
+    // shown codec becomes the choice; otherwise the choice is left as it is.
     HRESULT EnableEncodersForContainer(long containerCode);
 
     // CPSCommonPropertyDependencies: applies the present choice again.

@@ -10,14 +10,8 @@
 #include "base/PSProperties.h"
 #include "base/PSPropertyInfo.h"
 #include "base/PSStaticList.h"
+#include "base/ZUVOFilterAliases.h"
 #include "baseclasses/CritSec.h"
-
-// The filter alias ID {000000NN-EEF4-493D-97C5-0D0E484C565D} under which the component loader
-// knows a sibling filter.
-constexpr GUID FennorBEFilterAliasId(unsigned long nn)
-{
-    return GUID{nn, 0xEEF4, 0x493D, {0x97, 0xC5, 0x0D, 0x0E, 0x48, 0x4C, 0x56, 0x5D}};
-}
 
 // Description and numbers of a number member; visible and changeable in the stored form
 // (S_OK yes, S_FALSE no).

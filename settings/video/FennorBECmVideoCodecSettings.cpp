@@ -105,7 +105,7 @@ CPSPropertyMap& CFennorBECmVideoSettingZUVO::BuildPropertyMap(CPSPropertyMap& ma
 
 CFennorBECmVideoSettingZUVO::CFennorBECmVideoSettingZUVO()
     : CFennorBECmVideoCodecSettings("ZUVO video encoder", 25932, "ZUVO video encoder", 25933, S_OK,
-                                    FennorBEFilterAliasId(0x0C))
+                                    ZUVOFilterAliasId(ZUVOFilterAlias::Mpeg4VideoEncoder))
 {
     InitSwitchProperty(bQuarterpel, false, false, PSPropertyKind::Bool, "Quarterpixel interpolation", 25938, "",
                        25939);
@@ -244,7 +244,7 @@ CPSPropertyMap& CFennorBECmVideoSettingMJPEG::BuildPropertyMap(CPSPropertyMap& m
 
 CFennorBECmVideoSettingMJPEG::CFennorBECmVideoSettingMJPEG()
     : CFennorBECmVideoResizeSettings("Windows MJPEG Compressor", 26150, "Windows MJPEG Compressor", 26151, S_OK,
-                                     FennorBEFilterAliasId(0x2B))
+                                     ZUVOFilterAliasId(ZUVOFilterAlias::MjpegVideoEncoder))
 {
     BuildList();
     WireResizeRule();
@@ -269,7 +269,7 @@ CPSPropertyMap& CFennorBECmVideoSettingFLV::BuildPropertyMap(CPSPropertyMap& map
 
 CFennorBECmVideoSettingFLV::CFennorBECmVideoSettingFLV()
     : CFennorBECmVideoResizeSettings("FLV Compressor", 26132, "FLV Compressor", 26133, S_OK,
-                                     FennorBEFilterAliasId(0x2A))
+                                     ZUVOFilterAliasId(ZUVOFilterAlias::H263VideoEncoder))
 {
     BuildList();
     WireResizeRule();
@@ -296,7 +296,7 @@ CPSPropertyMap& CFennorBECmVideoSettingMPEG1::BuildPropertyMap(CPSPropertyMap& m
 
 CFennorBECmVideoSettingMPEG1::CFennorBECmVideoSettingMPEG1()
     : CFennorBECmVideoResizeSettings("MPEG1 Video encoder", 26134, "MPEG1 Video encoder", 26135, S_OK,
-                                     FennorBEFilterAliasId(0x30))
+                                     ZUVOFilterAliasId(ZUVOFilterAlias::Mpeg2VideoEncoder))
 {
     BuildList();
     WireResizeRule();
@@ -329,7 +329,7 @@ CPSPropertyMap& CFennorBECmVideoSettingMPEG2::BuildPropertyMap(CPSPropertyMap& m
 
 CFennorBECmVideoSettingMPEG2::CFennorBECmVideoSettingMPEG2()
     : CFennorBECmVideoResizeSettings("MPEG2 Video encoder", 26136, "MPEG2 Video encoder", 26137, S_OK,
-                                     FennorBEFilterAliasId(0x30))
+                                     ZUVOFilterAliasId(ZUVOFilterAlias::Mpeg2VideoEncoder))
 {
     BuildList();
     WireResizeRule();

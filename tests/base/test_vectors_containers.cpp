@@ -243,6 +243,42 @@ TEST(ObjectVector, ReadingPassesOverUnregisteredClassesAndFillsListedNames)
     EXPECT_EQ(saved, Save(*again));
 }
 
+TEST(ObjectVector, HandEditedItemNamesAreRenumberedWithoutLosingAnItem)
+{
+    RegisterTestClasses();
+    // Read in name order, the second item ("v0000CTestInner", position 1) is renamed to the name
+    // that the third item carries until it is renamed itself.
+    const struct {
+        const char* names;
+        const char* elements;
+    } cases[] = {
+        {"v0000CT;A_Zv0000CTestInner;A_Zv0001CTestInner;A_Z",
+         "<v0000CT x=\"1\"/><v0000CTestInner x=\"2\"/><v0001CTestInner x=\"3\"/>"},
+        {"v0005CTestInner;A_Zv0006CTestInner;A_Zv0007CTestInner;A_Z",
+         "<v0005CTestInner x=\"1\"/><v0006CTestInner x=\"2\"/><v0007CTestInner x=\"3\"/>"},
+        {"v0001CT;A_Zv0001CTestInner;A_Zv0002CT;A_Z",
+         "<v0001CT x=\"1\"/><v0001CTestInner x=\"2\"/><v0002CT x=\"3\"/>"},
+    };
+    for (const auto& c : cases) {
+        auto vector = Load<CPSPropertiesVectorImpl>(std::string("<CPSPropertiesVectorImpl m_lChoice=\"2\""
+                                                                " m_lDefChoice=\"-1\" m_vsItemsName=\"") +
+                                                    c.names + "\">" + c.elements + "</CPSPropertiesVectorImpl>");
+        ASSERT_EQ(3u, vector->Count()) << c.names;
+        const std::string saved = Save(*vector);
+        auto again = Load<CPSPropertiesVectorImpl>(saved);
+        ASSERT_EQ(3u, again->Count()) << saved;
+        for (unsigned long i = 0; i < 3; ++i)
+            EXPECT_EQ(static_cast<long>(i + 1), XOf(again->Item(i))) << saved;
+        EXPECT_EQ(2, again->GetChoice());
+        EXPECT_EQ(saved, Save(*again));
+        // Adding after the renumbering names the new item by its position.
+        ASSERT_EQ(S_OK, vector->AddItem(NewInner(4)));
+        auto added = Load<CPSPropertiesVectorImpl>(Save(*vector));
+        ASSERT_EQ(4u, added->Count());
+        EXPECT_EQ(4, XOf(added->Item(3)));
+    }
+}
+
 TEST(ObjectVector, AVectorIsReadOnceInItsLife)
 {
     RegisterTestClasses();

@@ -6,7 +6,7 @@
 
 #include "SettingsTestSupport.h"
 #include "settings/FennorBEProfiles.h"
-#include "settings/RegisterBatchEncoderClasses.h"
+#include "settings/RegisterEncodingSettingsClasses.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string ProfileName(CPSPropertiesVectorImpl& vector, unsigned long index)
 
 class Profiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterBatchEncoderClasses(); }
+    static void SetUpTestSuite() { RegisterEncodingSettingsClasses(); }
 };
 
 TEST(DeviceFormatSettings, ListAndChoice)
@@ -234,6 +234,41 @@ TEST_F(Profiles, ManagerImportsACollectionsProfilesOnly)
     EXPECT_EQ("a", ProfileName(manager.vProfiles, 0));
     EXPECT_EQ("b", ProfileName(manager.vProfiles, 1));
     EXPECT_NE(original, manager.Item(0));  // copies, not the collection's objects
+}
+
+TEST_F(Profiles, ManagerReportsACollectionOfWhichNoProfileCouldBeImported)
+{
+    // A profile whose document cannot be written (a list item holding the list separator) cannot
+    // be copied.
+    const auto unwritable = [] {
+        auto profile = MakeProfile("unwritable", 0);
+        profile->m_CmFile.m_CmAudio.vEncoders.m_vsItemsName.AddItem("bad;A_Zname");
+        return profile;
+    };
+    const struct {
+        bool withGoodProfile;
+        bool succeeds;
+        unsigned long count;
+    } cases[] = {{false, false, 0}, {true, true, 1}};
+    for (const auto& c : cases) {
+        CZUVOBE1ProfileManager manager;
+        auto collection = std::make_unique<CFennorBEProfilesManager>();
+        auto bad = unwritable();
+        ASSERT_EQ(S_OK, collection->m_vProfiles.AddItem(bad.get()));
+        bad.release();
+        if (c.withGoodProfile) {
+            auto good = MakeProfile("good", 0);
+            ASSERT_EQ(S_OK, collection->m_vProfiles.AddItem(good.get()));
+            good.release();
+        }
+        const HRESULT hr = manager.AddItem(collection.release());
+        EXPECT_EQ(c.succeeds, SUCCEEDED(hr)) << std::hex << hr;
+        EXPECT_EQ(c.count, manager.Count());
+    }
+    // A collection without profiles imports nothing and that is no failure.
+    CZUVOBE1ProfileManager manager;
+    EXPECT_EQ(S_OK, manager.AddItem(new CFennorBEProfilesManager));
+    EXPECT_EQ(0u, manager.Count());
 }
 
 TEST_F(Profiles, ManagerImportsAnotherManagerWithoutItsPicture)

@@ -10,7 +10,7 @@
 #include "SettingsTestSupport.h"
 #include "settings/DSCFennorBECmLongVector.h"
 #include "settings/FennorBECmFileFormatSettings.h"
-#include "settings/RegisterBatchEncoderClasses.h"
+#include "settings/RegisterEncodingSettingsClasses.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST(FileFormatSettings, ContainerRules)
         {FennorBEContainer::WMV, "wmv", false, false, false, false},
         {FennorBEContainer::MPEG1, "mpg", false, false, false, false},
         {FennorBEContainer::MPEG2, "mpg", false, false, false, false},
-        {FennorBEContainer::MP4, unchanged, true, true, false, false},
+        {FennorBEContainer::MP4, "mp4", true, true, false, false},
         {FennorBEContainer::GPP3, unchanged, true, false, false, true},
         {FennorBEContainer::PSP, "psp", true, false, false, false},
         {FennorBEContainer::Nintendo, "asf", false, false, false, false},
@@ -208,12 +208,12 @@ TEST(FileFormatSettings, ContainerRules)
 
 TEST(FileFormatSettings, ContainerTellsTheAudioChooser)
 {
-    RegisterBatchEncoderClasses();
+    RegisterEncodingSettingsClasses();
     CFennorBECmFileFormatSettings s;
     CPSDOM* aac = s.m_CmAudio.FindItem("CFennorBECmAudioSettingsAACEncoder", 0, PSMatchMode::ClassName);
     CPSDOM* mp3 = s.m_CmAudio.FindItem("CFennorBECmAudioSettingsLameEncoder", 0, PSMatchMode::ClassName);
-    if (!aac || !mp3)
-        GTEST_SKIP() << "audio codec settings are not built yet";
+    ASSERT_NE(nullptr, aac);
+    ASSERT_NE(nullptr, mp3);
     ChooseContainer(s, FennorBEContainer::WMV);
     EXPECT_EQ(S_FALSE, aac->GetCommonPropertyInfo()->IsVisible());
     EXPECT_EQ(S_FALSE, mp3->GetCommonPropertyInfo()->IsVisible());
@@ -224,14 +224,13 @@ TEST(FileFormatSettings, ContainerTellsTheAudioChooser)
 
 TEST(FileFormatSettings, Mp4HintTracksFollowTheAudioChoice)
 {
-    RegisterBatchEncoderClasses();
+    RegisterEncodingSettingsClasses();
     CFennorBECmFileFormatSettings s;
     const char* codecs[] = {"CFennorBECmAudioSettingsLameEncoder", "CFennorBECmAudioSettingsAMREncoder",
                             "CFennorBECmAudioSettingsAACEncoder"};
     for (const char* codec : codecs)
         s.m_CmAudio.FindItem(codec, 0, PSMatchMode::ClassName);
-    if (s.m_CmAudio.Count() < 3)
-        GTEST_SKIP() << "audio codec settings are not built yet";
+    ASSERT_EQ(3u, s.m_CmAudio.Count());
     ASSERT_EQ(S_OK, s.m_CmAudio.SetChoice(2));
     ChooseContainer(s, FennorBEContainer::MP4);
     EXPECT_TRUE(s.bMP4UseHintTracks.IsEnabled());
@@ -240,6 +239,24 @@ TEST(FileFormatSettings, Mp4HintTracksFollowTheAudioChoice)
     ChooseContainer(s, FennorBEContainer::MP4);
     EXPECT_FALSE(s.bMP4UseHintTracks.IsEnabled());
     EXPECT_TRUE(s.bMP4UseChapterSupport.IsEnabled());
+}
+
+TEST(FileFormatSettings, Mp4KeepsOnlyAnMp4Extension)
+{
+    // The MP4 writer names its file from this text: anything but an MP4 extension becomes "mp4".
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"avi", "mp4"}, {"3gp", "mp4"}, {"", "mp4"},      {"mp4x", "mp4"},  {"mp4", "mp4"},
+        {"m4v", "m4v"}, {"M4A", "M4A"}, {".mp4", ".mp4"}, {".M4V", ".M4V"},
+    };
+    for (const auto& c : cases) {
+        CFennorBECmFileFormatSettings s;
+        s.sFileExt.value = c.before;
+        ChooseContainer(s, FennorBEContainer::MP4);
+        EXPECT_EQ(c.after, s.sFileExt.GetValue()) << c.before;
+    }
 }
 
 TEST(FileFormatSettings, FlavourGivesTheExtension)

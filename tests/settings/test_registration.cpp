@@ -8,7 +8,7 @@
 #include "base/PSDOM.h"
 #include "base/PSDOMXML.h"
 #include "settings/FennorBECmFileFormatSettings.h"
-#include "settings/RegisterBatchEncoderClasses.h"
+#include "settings/RegisterEncodingSettingsClasses.h"
 #include "settings/ZUVOVideoFilterSettingsDocs.h"
 
 namespace {
@@ -65,12 +65,12 @@ TEST(Registration, NothingIsKnownBeforehand)
     EXPECT_FALSE(Creatable("ZUVOVideoRotatorSettingsDoc"));
 }
 
-TEST(Registration, BatchEncoderClasses)
+TEST(Registration, EncodingSettingsClasses)
 {
-    RegisterBatchEncoderClasses();
+    RegisterEncodingSettingsClasses();
     for (const char* name : kRegisteredClasses)
         EXPECT_TRUE(Creatable(name)) << name;
-    RegisterBatchEncoderClasses();
+    RegisterEncodingSettingsClasses();
     for (const char* name : kRegisteredClasses)
         EXPECT_TRUE(Creatable(name)) << name;
 }

@@ -80,7 +80,7 @@ TEST_F(AudioCodecSettings, EnumerationsKeepTheirOwnDefaults)
     CFennorBECmAudioSettingsFLAC flac;
     EXPECT_EQ("PCM Encoder", flac.sName);
     EXPECT_EQ(0u, flac.dwNameSID);
-    EXPECT_EQ(FennorBEFilterAliasId(0x34), flac.guidEncoder);
+    EXPECT_EQ(ZUVOFilterAliasId(ZUVOFilterAlias::FlacAudioEncoder), flac.guidEncoder);
 }
 
 TEST_F(AudioCodecSettings, ShownListsFollowTheirClassOrder)

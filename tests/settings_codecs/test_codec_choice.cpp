@@ -280,13 +280,15 @@ TEST(AudioCodecChoice, ContainerDecidesWhichCodecsAreShown)
         long container;
         const char* shown;  // one letter per codec above: 1 shown, 0 hidden
         HRESULT result;
+        long choice;        // the MP3 codec (0) is active before; a container that hides it
+                            // moves the choice to the first shown codec
     };
     const Case kCases[] = {
-        {0, "1111111", S_OK},           {1, "0000010", S_OK},           {4, "1111110", S_OK},
-        {5, "0101000", S_OK},           {7, "0001000", S_OK},           {8, "0000101", S_OK},
-        {9, "1111111", S_OK},           {2, "1111111", E_INVALIDARG},   {3, "1111111", E_INVALIDARG},
-        {6, "1111111", E_INVALIDARG},   {10, "1111111", E_INVALIDARG},  {16, "1111111", E_INVALIDARG},
-        {100, "1111111", E_INVALIDARG}, {106, "1111111", E_INVALIDARG}, {-1, "1111111", E_INVALIDARG},
+        {0, "1111111", S_OK, 0},           {1, "0000010", S_OK, 5},           {4, "1111110", S_OK, 0},
+        {5, "0101000", S_OK, 1},           {7, "0001000", S_OK, 3},           {8, "0000101", S_OK, 4},
+        {9, "1111111", S_OK, 0},           {2, "1111111", E_INVALIDARG, 0},   {3, "1111111", E_INVALIDARG, 0},
+        {6, "1111111", E_INVALIDARG, 0},   {10, "1111111", E_INVALIDARG, 0},  {16, "1111111", E_INVALIDARG, 0},
+        {100, "1111111", E_INVALIDARG, 0}, {106, "1111111", E_INVALIDARG, 0}, {-1, "1111111", E_INVALIDARG, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.container);
@@ -313,9 +315,25 @@ TEST(AudioCodecChoice, ContainerDecidesWhichCodecsAreShown)
         for (const char* codec : kUntouched)
             EXPECT_EQ(S_FALSE, chooser.FindItem(codec, 0, PSMatchMode::ClassName)->GetCommonPropertyInfo()->IsVisible())
                 << codec;
-        EXPECT_EQ(0, chooser.GetChoice());
+        EXPECT_EQ(c.choice, chooser.GetChoice());
         EXPECT_EQ(11u, chooser.Count());
     }
+
+    // A shown active codec stays active, also when it is not the first shown one; a codec the
+    // container hides stays active only when no codec is shown at all.
+    CFennorBECmAudioSettings kept;
+    ASSERT_NE(nullptr, kept.FindItem("CFennorBECmAudioSettingsLameEncoder", 0, PSMatchMode::ClassName));
+    ASSERT_NE(nullptr, kept.FindItem("CFennorBECmAudioSettingsAACEncoder", 0, PSMatchMode::ClassName));
+    ASSERT_NE(nullptr, kept.FindItem("CFennorBECmAudioSettingsPCMEncoder", 0, PSMatchMode::ClassName));
+    ASSERT_EQ(S_OK, kept.SetChoice(1));
+    EXPECT_EQ(S_OK, kept.EnableEncodersForContainer(0));
+    EXPECT_EQ(1, kept.GetChoice());
+    ASSERT_EQ(S_OK, kept.SetChoice(2));  // PCM: never hidden by a container
+    EXPECT_EQ(S_OK, kept.EnableEncodersForContainer(1));
+    EXPECT_EQ(2, kept.GetChoice());
+    ASSERT_EQ(S_OK, kept.SetChoice(0));
+    EXPECT_EQ(S_OK, kept.EnableEncodersForContainer(1));  // nothing shown under WMV
+    EXPECT_EQ(0, kept.GetChoice());
 
     // Codecs that are not held are not created.
     CFennorBECmAudioSettings empty;

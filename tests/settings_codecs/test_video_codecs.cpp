@@ -301,7 +301,7 @@ TEST_F(VideoCodecSettings, MPEG4DocumentHoldsItsDefaults)
     zuvo.fourcc.SetChoice(4);
     zuvo.eResize_method.SetChoice(2);
     SetNumberValue(zuvo.iResize_width, 640);
-    zuvo.guidEncoder = FennorBEFilterAliasId(0x33);
+    zuvo.guidEncoder = ZUVOFilterAliasId(ZUVOFilterAlias::FlacSource);
     const std::string changed = SaveText(zuvo);
     auto loaded = LoadText<CFennorBECmVideoSettingZUVO>(changed);
     ASSERT_NE(nullptr, loaded);

@@ -1,4 +1,4 @@
-#include "settings/RegisterBatchEncoderClasses.h"
+#include "settings/RegisterEncodingSettingsClasses.h"
 
 #include <mutex>
 
@@ -21,9 +21,6 @@ using MapFunction = CPSPropertyMap& (*)();
 
 // The classes in the order their maps are built; building a map registers its class.
 const MapFunction kClassMaps[] = {
-    // TODO(job model): the batch encoder's job-model classes go first, in this order, once they
-    // are part of the module: CFennorBESourceSegment, CFennorBEOneFileSource,
-    // CFennorBEDestStream, CFennorBEJobEntry.
     &CPropContainerFormat::ClassPropertyMap,
     &CPropContainer3GPPSpecification::ClassPropertyMap,
     &CFennorBECmResizeMethod::ClassPropertyMap,
@@ -69,14 +66,12 @@ const MapFunction kClassMaps[] = {
 
 }  // namespace
 
-void RegisterBatchEncoderClasses()
+void RegisterEncodingSettingsClasses()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
         CTQBPSObjectContainer::EnsureClassRegistered();
         for (MapFunction classMap : kClassMaps)
             classMap();
-        // TODO(job model): RegisterStreamProcessorClasses() registers the classes of the video
-        // processing chain and its documents once the stream processing documents exist.
     });
 }
