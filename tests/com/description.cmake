@@ -1,7 +1,5 @@
-# DES and MD5, the description documents, the packed description format, the two tables built
-# from built-in entries or from a packed resource, and the description reporter of the real DLL.
-zuvo_add_test(description_crypto_tests SOURCES test_des_md5.cpp LIBS zuvo_base)
-
+# The description documents, the packed description format, the two tables built from built-in
+# entries or from a packed resource, and the description reporter of the real DLL.
 zuvo_add_test(description_document_tests
   SOURCES test_documents.cpp test_meta_info_blob.cpp test_filter_module_table.cpp
   LIBS zuvo_com strmiids)

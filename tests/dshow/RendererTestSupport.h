@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "MediaFiles.h"
-#include "../dshow_graph/GraphTestFilters.h"
+#include "GraphTestFilters.h"
 #include "SiblingModules.h"
 #include "com/ZUVOMCLManager.h"
 #include "dshow/FennorGraph.h"

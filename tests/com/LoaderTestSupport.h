@@ -54,10 +54,10 @@ inline std::wstring HostFolder()
 inline std::wstring ProbeFolder() { return HostFolder() + L"probe\\"; }
 inline std::wstring ProbePath() { return ProbeFolder() + L"zuvo_loader_probe.dll"; }
 
-// The built stand-in DLLs (tests\standins of the build tree).
+// The built stand-in DLLs (tests\baseclasses of the build tree).
 inline std::wstring StandInBuild(const wchar_t* name)
 {
-    return FullPath(HostFolder() + L"..\\standins\\" + name + L".dll");
+    return FullPath(HostFolder() + L"..\\baseclasses\\" + name + L".dll");
 }
 
 inline std::wstring CommonFilesFolder()

@@ -14,7 +14,7 @@ target_link_options(loader_exit_child PRIVATE ${ZUVO_STATIC_RUNTIME} -municode)
 zuvo_add_test(loader_tests
   SOURCES test_component_loader.cpp test_loader_face.cpp test_loader_tables.cpp
   LIBS zuvo_com strmiids shell32)
-target_include_directories(loader_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/standins ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(loader_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/baseclasses ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(loader_tests zuvo_loader_probe loader_exit_child zuvo_standin zuvo_standin_pinned zuvo_standin_failing)
 # The tests put module files into the shared component folder of the prefix.
 set_tests_properties(loader_tests PROPERTIES RESOURCE_LOCK zuvo_component_folders)
