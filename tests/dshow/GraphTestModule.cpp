@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "GraphTestFilters.h"
+#include "tests/support/GraphTestFilters.h"
 #include "GraphTestModule.h"
 #include "tests/support/StandInModuleKit.h"
 

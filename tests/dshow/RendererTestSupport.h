@@ -49,25 +49,8 @@ private:
     HRESULT m_hr;
 };
 
-inline int CountFilters(IFilterGraph* graph)
-{
-    ComPtr<IEnumFilters> filters;
-    if (!graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
-        return -1;
-    int count = 0;
-    ComPtr<IBaseFilter> filter;
-    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
-        ++count;
-    return count;
-}
-
-inline ComPtr<IBaseFilter> FindFilter(IFilterGraph* graph, const wchar_t* name)
-{
-    ComPtr<IBaseFilter> filter;
-    if (graph)
-        graph->FindFilterByName(name, filter.GetAddressOf());
-    return filter;
-}
+using graphtest::CountFilters;
+using graphtest::FilterNamed;
 
 inline ComPtr<IPin> PeerOf(IPin* pin)
 {

@@ -76,8 +76,8 @@ TEST_F(AudioRendererTest, ConnectsTheDecoderToTheRendererAlone)
     ASSERT_EQ(S_OK, audio.Connect(&pin));
     EXPECT_TRUE(audio.IsConnected());
     EXPECT_EQ(CLSID_ZUVODSoundRenderer, audio.GetRendererClsid());
-    EXPECT_EQ(audio.GetRendererFilter(), FindFilter(root.FilterGraph(), L"AudioRnd").Get());
-    EXPECT_FALSE(FindFilter(root.FilterGraph(), L"AudioTransform"));
+    EXPECT_EQ(audio.GetRendererFilter(), FilterNamed(root.FilterGraph(), L"AudioRnd").Get());
+    EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"AudioTransform"));
     EXPECT_EQ(decoded.Get(), PeerOf(FirstInput(audio.GetRendererFilter()).Get()).Get());
     // Connecting the same pin again only reconnects it.
     ASSERT_EQ(S_OK, audio.Connect(&pin));
@@ -95,7 +95,7 @@ TEST_F(AudioRendererTest, ConnectsTheDecoderToTheRendererAlone)
     EXPECT_EQ(2000, value);
 
     ASSERT_EQ(S_OK, audio.ReleaseRenderer(false));
-    EXPECT_FALSE(FindFilter(root.FilterGraph(), L"AudioRnd"));
+    EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"AudioRnd"));
     EXPECT_EQ(2, CountFilters(root.FilterGraph()));
 }
 
@@ -113,7 +113,7 @@ TEST_F(AudioRendererTest, PlaySpeedRebuildsTheChainWhileRunning)
     // A rebuild answers the code of restoring the state: Run may still be on its way (S_FALSE).
     ASSERT_TRUE(SUCCEEDED(audio.SetRatio(2.0)));
     EXPECT_EQ(State_Running, State());
-    ComPtr<IBaseFilter> transform = FindFilter(root.FilterGraph(), L"AudioTransform");
+    ComPtr<IBaseFilter> transform = FilterNamed(root.FilterGraph(), L"AudioTransform");
     ASSERT_TRUE(transform);
     EXPECT_EQ(transform.Get(), audio.GetTransformFilter());
     EXPECT_EQ(decoded.Get(), PeerOf(FirstInput(transform.Get()).Get()).Get());
@@ -128,7 +128,7 @@ TEST_F(AudioRendererTest, PlaySpeedRebuildsTheChainWhileRunning)
     ASSERT_TRUE(SUCCEEDED(audio.SetRatio(1.0)));
     EXPECT_EQ(State_Running, State());
     EXPECT_EQ(nullptr, audio.GetTransformFilter());
-    EXPECT_FALSE(FindFilter(root.FilterGraph(), L"AudioTransform"));
+    EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"AudioTransform"));
     EXPECT_EQ(ZUVO_FILTER_IN_NO_GRAPH, IsFilterInGraph(root.FilterGraph(), transform.Get()));
     EXPECT_EQ(decoded.Get(), PeerOf(FirstInput(audio.GetRendererFilter()).Get()).Get());
     EXPECT_EQ(22050u, RendererRate(audio));
@@ -167,7 +167,7 @@ TEST_F(AudioRendererTest, MissingTransformLeavesTheGraphStopped)
     EXPECT_TRUE(FAILED(audio.SetRatio(2.0)));
     EXPECT_EQ(State_Stopped, State());
     EXPECT_EQ(nullptr, audio.GetTransformFilter());
-    EXPECT_FALSE(FindFilter(root.FilterGraph(), L"AudioTransform"));
+    EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"AudioTransform"));
 }
 
 TEST(AudioRendererWithoutGraph, AnswersWithoutTouchingAnything)

@@ -10,8 +10,11 @@
 #include <limits>
 #include <vector>
 
+#include "GraphTestFilters.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCMediaType.h"
+
+using graphtest::VideoInfo;
 
 namespace {
 
@@ -33,18 +36,6 @@ std::vector<BYTE> BlockOf(const T& header, size_t extraBytes = 0)
     for (size_t i = 0; i < extraBytes; ++i)
         block[sizeof(T) + i] = static_cast<BYTE>(0xA0 + i);
     return block;
-}
-
-VIDEOINFOHEADER VideoInfo(LONG width, LONG height, REFERENCE_TIME perFrame)
-{
-    VIDEOINFOHEADER header{};
-    header.AvgTimePerFrame = perFrame;
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 24;
-    return header;
 }
 
 VIDEOINFOHEADER2 VideoInfo2(LONG width, LONG height, DWORD aspectX, DWORD aspectY, DWORD interlace)

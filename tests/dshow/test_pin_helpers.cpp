@@ -21,6 +21,7 @@ using graphtest::ComPtr;
 using graphtest::Input;
 using graphtest::MakeType;
 using graphtest::Output;
+using graphtest::VideoInfo;
 
 namespace {
 
@@ -41,18 +42,6 @@ template <class T>
 CMediaType TypeWith(const GUID& major, const GUID& subtype, const GUID& format, const T& block, ULONG size = sizeof(T))
 {
     return MakeType(major, subtype, format, &block, size);
-}
-
-VIDEOINFOHEADER VideoInfo(LONG width, LONG height, REFERENCE_TIME perFrame)
-{
-    VIDEOINFOHEADER header{};
-    header.AvgTimePerFrame = perFrame;
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 24;
-    return header;
 }
 
 // The output pin of a one-pin kit filter that offers the given types.

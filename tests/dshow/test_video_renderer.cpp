@@ -65,7 +65,7 @@ TEST_F(VideoRendererTest, PreviewOptionsChooseVmr9AndHideTheWindowUntilConnected
     ASSERT_EQ(S_OK, renderer.SetPreviewOptions(host.Handle(), 0, 0, 0, 320, 240));
     EXPECT_EQ(CLSID_ZUVOVideoMixingRenderer9, renderer.GetPreviewSettings().guidRenderer);
     EXPECT_EQ(ZUVO_VIDEO_WINDOW_STYLE_CLIPPING, renderer.GetPreviewSettings().dwStyle);
-    ComPtr<IBaseFilter> inGraph = FindFilter(root.FilterGraph(), L"VideoRnd");
+    ComPtr<IBaseFilter> inGraph = FilterNamed(root.FilterGraph(), L"VideoRnd");
     EXPECT_EQ(renderer.GetRendererFilter(), inGraph.Get());
     EXPECT_FALSE(renderer.IsConnected());
     long visible = kOaTrue;
@@ -270,14 +270,14 @@ TEST_F(VideoRendererTest, InsertsTheVideoProcessorWhenNothingElseConnects)
     UseSiblings(true);
     ASSERT_EQ(S_OK, renderer.ConnectInput(&pin));
     EXPECT_TRUE(renderer.IsConnected());
-    ComPtr<IBaseFilter> processor = FindFilter(root.FilterGraph(), L"ZUVO Video Processor");
+    ComPtr<IBaseFilter> processor = FilterNamed(root.FilterGraph(), L"ZUVO Video Processor");
     ASSERT_TRUE(processor);
     EXPECT_EQ(processor.Get(), renderer.GetInsertedFilter());
     ComPtr<IPin> processorInput = FirstInput(processor.Get());
     EXPECT_EQ(output.Get(), PeerOf(processorInput.Get()).Get());
 
     ASSERT_EQ(S_OK, renderer.ReleaseRenderer(false));
-    EXPECT_FALSE(FindFilter(root.FilterGraph(), L"ZUVO Video Processor"));
+    EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"ZUVO Video Processor"));
     EXPECT_EQ(1, CountFilters(root.FilterGraph()));
 }
 
@@ -288,7 +288,7 @@ TEST_F(VideoRendererTest, FallsBackAlongThePreferenceList)
     NarrowedVideoRenderer evr(&root, {CLSID_ZUVOEnhancedVideoRenderer, CLSID_ZUVOOldVideoRenderer}, &hr);
     ASSERT_EQ(S_OK, evr.Reinit());
     EXPECT_EQ(CLSID_ZUVOEnhancedVideoRenderer, evr.GetPreviewSettings().guidRenderer);
-    EXPECT_TRUE(FindFilter(root.FilterGraph(), L"VideoRnd"));
+    EXPECT_TRUE(FilterNamed(root.FilterGraph(), L"VideoRnd"));
     evr.ReleaseRenderer(false);
 
     // A list whose every candidate fails reports the creation failure.
@@ -428,7 +428,7 @@ TEST_F(VideoRendererTest, WindowlessModeTakesOnlyVmr9)
         HRESULT hr = E_FAIL;
         NarrowedVideoRenderer renderer(&root, c.renderers, &hr);
         EXPECT_EQ(c.expected, renderer.SetClippingWindow(host.Handle()));
-        EXPECT_FALSE(FindFilter(root.FilterGraph(), L"VideoRnd"));
+        EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"VideoRnd"));
         RECT destination = {0, 0, 10, 10};
         if (renderer.GetRendererFilter())
             EXPECT_EQ(E_NOINTERFACE, renderer.SetVideoPosition(nullptr, &destination));

@@ -1,10 +1,11 @@
 #pragma once
-// Filters of the filter kit that the graph tests arrange freely: any number of pins of either
-// direction, each offering a list of media types and accepting the subtypes of a list (any valid
-// type when the list is empty). Every filter counts itself, so the tests can check that no
-// reference is left behind.
+// Filters of the filter kit that the graph and renderer tests arrange freely: any number of pins
+// of either direction, each offering a list of media types and accepting the subtypes of a list
+// (any valid type when the list is empty). Every filter counts itself, so the tests can check that
+// no reference is left behind. Also the media type and graph look-ups those tests share.
 #include <windows.h>
 #include <strmif.h>
+#include <amvideo.h>
 #include <uuids.h>
 #include <wrl/client.h>
 
@@ -46,6 +47,19 @@ inline CMediaType MakeType(const GUID& major, const GUID& subtype, const GUID& f
     if (block && blockSize)
         type.SetFormat(static_cast<const BYTE*>(block), blockSize);
     return type;
+}
+
+// A VIDEOINFOHEADER of an RGB24 picture.
+inline VIDEOINFOHEADER VideoInfo(LONG width, LONG height, REFERENCE_TIME perFrame)
+{
+    VIDEOINFOHEADER header{};
+    header.AvgTimePerFrame = perFrame;
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 24;
+    return header;
 }
 
 inline PinSpec Output(std::vector<CMediaType> offered, std::vector<GUID> accepted = {})
@@ -180,10 +194,11 @@ inline ComPtr<IPin> PinAt(IBaseFilter* filter, int position)
 // Null Renderer {C1F400A4-3F08-11D3-9F0B-006008039E37}
 const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
+// The number of filters in the graph; -1 without a graph.
 inline int CountFilters(IFilterGraph* graph)
 {
     ComPtr<IEnumFilters> filters;
-    if (FAILED(graph->EnumFilters(&filters)))
+    if (!graph || FAILED(graph->EnumFilters(&filters)))
         return -1;
     int count = 0;
     ComPtr<IBaseFilter> filter;
@@ -192,10 +207,12 @@ inline int CountFilters(IFilterGraph* graph)
     return count;
 }
 
+// The filter of that name in the graph; null when there is none, or no graph.
 inline ComPtr<IBaseFilter> FilterNamed(IFilterGraph* graph, const wchar_t* name)
 {
     ComPtr<IBaseFilter> filter;
-    graph->FindFilterByName(name, &filter);
+    if (graph)
+        graph->FindFilterByName(name, &filter);
     return filter;
 }
 
