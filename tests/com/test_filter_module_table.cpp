@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ComScope.h"
 #include "ZUVOMediaPlayer2.h"
 #include "base/PSDOMXML.h"
 #include "baseclasses/Filter.h"
@@ -58,11 +59,6 @@ CMCFilterModuleInfo MakeInfo(CMCFactoryTemplate* table, int capacity, int builtI
 // The process-wide table of this test executable, which the module-information filter describes.
 CMCFactoryTemplate g_processTable[8];
 const CMCFilterModuleInfo g_processInfo = MakeInfo(g_processTable, 8, 3);
-
-struct ComApartment {
-    ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComApartment() { CoUninitialize(); }
-};
 
 }  // namespace
 
@@ -222,7 +218,7 @@ TEST(ModuleInformationFilter, DescribesTheBuiltInTemplates)
     EXPECT_TRUE(IsEqualGUID(kPage, page->m_guidObjectID));
 
     // A filter without pins joins a graph and connects to nothing.
-    ComApartment apartment;
+    ComScope apartment;
     ComPtr<IGraphBuilder> graph;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                      reinterpret_cast<void**>(graph.GetAddressOf())));

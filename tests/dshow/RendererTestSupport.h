@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "MediaFiles.h"
+#include "ComScope.h"
 #include "GraphTestFilters.h"
+#include "MediaFiles.h"
 #include "SiblingModules.h"
 #include "com/ZUVOMCLManager.h"
 #include "dshow/FennorGraph.h"
@@ -124,20 +125,6 @@ inline GUID CodeSubtype(DWORD code)
 {
     return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 }
-
-// COM for the test's thread.
-class ComScope {
-public:
-    ComScope() { m_hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT m_hr;
-};
 
 // A top-level window of the test, the owner of the video windows.
 class HostWindow {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ComScope.h"
 #include "GraphTestFilters.h"
 #include "GraphTestModule.h"
 #include "MediaFiles.h"
@@ -61,7 +62,7 @@ protected:
         EXPECT_EQ(0, graphtest::LiveTestFilters().load()) << "a test filter was not released";
     }
 
-    graphtest::ComScope m_com;
+    ComScope m_com{COINIT_MULTITHREADED};
     std::unique_ptr<CFennorGraph> m_graph;
     IFilterGraph2* m_manager = nullptr;
 };
@@ -369,7 +370,7 @@ TEST(DShowUtilities, ThePerformanceTimerCountsMilliseconds)
 
 TEST(DShowUtilities, TheFilterInfoHolderReleasesTheGraphOnce)
 {
-    graphtest::ComScope com;
+    ComScope com(COINIT_MULTITHREADED);
     HRESULT hr = E_FAIL;
     CFennorGraph graph(L"Info", &hr);
     ASSERT_EQ(S_OK, hr);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ComScope.h"
 #include "GraphTestFilters.h"
 #include "MediaFiles.h"
 #include "dshow/FennorGraph.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_com.Ok()); }
     void TearDown() override { EXPECT_EQ(0, graphtest::LiveTestFilters().load()) << "a test filter was not released"; }
 
-    graphtest::ComScope m_com;
+    ComScope m_com{COINIT_MULTITHREADED};
 };
 
 std::unique_ptr<CFennorGraph> NewGraph(const wchar_t* name)

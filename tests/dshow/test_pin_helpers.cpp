@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "ComScope.h"
 #include "GraphTestFilters.h"
 #include "MediaFiles.h"
 #include "dshow/FennorGraph.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_com.Ok()); }
     void TearDown() override { EXPECT_EQ(0, graphtest::LiveTestFilters().load()) << "a test filter was not released"; }
 
-    graphtest::ComScope m_com;
+    ComScope m_com{COINIT_MULTITHREADED};
 };
 
 template <class T>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ComScope.h"
 #include "MediaFiles.h"
 #include "dshow/ZUVODSBCLog.h"
 #include "player/ZUVOEasyPlayer.h"
@@ -18,19 +19,6 @@
 namespace enginetest {
 
 using Microsoft::WRL::ComPtr;
-
-class ComScope {
-public:
-    ComScope() { m_hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT m_hr;
-};
 
 class HostWindow {
 public:

@@ -240,21 +240,4 @@ inline ComPtr<IBaseFilter> LoadedFileSource(const std::wstring& path)
     return source;
 }
 
-// COM in the multithreaded apartment for one test.
-class ComScope {
-public:
-    ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    bool Ok() const { return SUCCEEDED(m_hr); }
-
-private:
-    HRESULT m_hr;
-};
-
 }  // namespace graphtest
