@@ -1,7 +1,8 @@
 #pragma once
 // What the renderer and decoder tests share: a root engine object that owns "BaseGraph", the
 // sibling stand-ins' folder for the component loader, real Wine source chains for generated
-// media, kit source filters and a host window.
+// media and kit source filters (with COM, the host window and the kit's test filters of
+// tests/support).
 #include <windows.h>
 #include <dshow.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "ComScope.h"
 #include "GraphTestFilters.h"
+#include "HostWindow.h"
 #include "MediaFiles.h"
 #include "SiblingModules.h"
 #include "com/ZUVOMCLManager.h"
@@ -124,44 +126,6 @@ inline CMediaType VideoType(const GUID& subtype, LONG width = 64, LONG height = 
 inline GUID CodeSubtype(DWORD code)
 {
     return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-}
-
-// A top-level window of the test, the owner of the video windows.
-class HostWindow {
-public:
-    HostWindow(int width = 320, int height = 240)
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"ZUVORendererTestHost";
-        RegisterClassW(&windowClass);
-        m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"Renderer test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                 0, 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    ~HostWindow()
-    {
-        if (m_hWnd)
-            DestroyWindow(m_hWnd);
-    }
-    HWND Handle() const { return m_hWnd; }
-
-private:
-    HWND m_hWnd = nullptr;
-};
-
-// Hands the messages of this thread's windows on for a while.
-inline void PumpMessages(DWORD milliseconds = 50)
-{
-    const DWORD end = GetTickCount() + milliseconds;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
 }
 
 } // namespace renderertest

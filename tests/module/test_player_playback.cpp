@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "HostWindow.h"
 #include "MediaFiles.h"
 #include "ModuleUnderTest.h"
 #include "RecordingSink.h"
@@ -95,19 +96,6 @@ protected:
             PumpMessages(20);
         }
         return true;
-    }
-
-    static void PumpMessages(DWORD milliseconds)
-    {
-        const DWORD start = GetTickCount();
-        do {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        } while (GetTickCount() - start < milliseconds);
     }
 
     HWND window = nullptr;

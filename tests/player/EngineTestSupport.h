@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ComScope.h"
+#include "HostWindow.h"
 #include "MediaFiles.h"
 #include "dshow/ZUVODSBCLog.h"
 #include "player/ZUVOEasyPlayer.h"
@@ -19,29 +20,6 @@
 namespace enginetest {
 
 using Microsoft::WRL::ComPtr;
-
-class HostWindow {
-public:
-    explicit HostWindow(int width = 320, int height = 240)
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"ZUVOEngineTestHost";
-        RegisterClassW(&windowClass);
-        m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"Engine test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    ~HostWindow()
-    {
-        if (m_hWnd)
-            DestroyWindow(m_hWnd);
-    }
-    HWND Handle() const { return m_hWnd; }
-
-private:
-    HWND m_hWnd = nullptr;
-};
 
 // Records every line the process-wide logger hands out while it is registered.
 class LogRecorder : public IZUVODSBCLogSink {

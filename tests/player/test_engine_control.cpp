@@ -11,20 +11,6 @@ namespace {
 
 using namespace enginetest;
 
-// Hands this thread's window messages on for a while: the video window lives on this thread.
-void Pump(DWORD milliseconds)
-{
-    const DWORD end = GetTickCount() + milliseconds;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
-
 long StateOf(CZUVOEasyPlayer* engine)
 {
     long state = 0;
@@ -44,12 +30,12 @@ TEST(EngineTransport, StatesFollowTheCommands)
     EXPECT_EQ(S_OK, engine->StopWhenReady());
     EXPECT_EQ(ZUVO_ENGINE_STOPPED, StateOf(engine));
     EXPECT_EQ(S_OK, engine->Pause());
-    Pump(300);
+    PumpMessages(300);
     EXPECT_EQ(ZUVO_ENGINE_PAUSED, StateOf(engine));
 
     // A seek while paused keeps the graph paused.
     EXPECT_EQ(S_OK, engine->SetPosition(2000000));
-    Pump(100);
+    PumpMessages(100);
     LONGLONG position = -1;
     EXPECT_EQ(S_OK, engine->GetPosition(&position));
     EXPECT_EQ(2000000, position);
@@ -148,7 +134,7 @@ TEST(EngineVideo, CurrentImageOfAPausedPicture)
     CZUVOEasyPlayer* engine = opened.engine.get();
     ASSERT_EQ(S_OK, engine->Pause());
     StateOf(engine);
-    Pump(300);
+    PumpMessages(300);
 
     IBasicVideo2* video = nullptr;
     EXPECT_EQ(S_OK, engine->GetBasicVideo(&video));
