@@ -20,7 +20,7 @@
 #include "com/MDCDshowFilterXMLDoc.h"
 #include "com/MDCXMLDoc.h"
 #include "probe/DescriptionProbe.h"
-#include "../base/TempFolder.h"
+#include "TempFolder.h"
 #include "MetaInfoBlobSupport.h"
 
 using Microsoft::WRL::ComPtr;

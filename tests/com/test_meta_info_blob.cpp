@@ -13,7 +13,7 @@
 #include "com/MCMetaInfo.h"
 #include "com/MDCDshowFilterXMLDoc.h"
 #include "com/MDCXMLDoc.h"
-#include "../base/TempFolder.h"
+#include "TempFolder.h"
 #include "MetaInfoBlobSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "base/PSDOMXML.h"
 #include "base/TextHelpers.h"
 #include "com/MDCXMLDoc.h"
-#include "../base/TempFolder.h"
+#include "TempFolder.h"
 
 using Microsoft::WRL::ComPtr;
 

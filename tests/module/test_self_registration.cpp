@@ -12,7 +12,7 @@
 #include "ModuleUnderTest.h"
 #include "RegistryView.h"
 #include "ZUVOMediaPlayer2.h"
-#include "../base/TempFolder.h"
+#include "TempFolder.h"
 
 namespace {
 
