@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "StandInProbe.h"
 #include "ZUVOMediaPlayer2.h"
 
@@ -209,23 +210,6 @@ private:
     ReleaseFn m_release = nullptr;
     PathFn m_path = nullptr;
 };
-
-// Runs a program and returns its exit code (-1 when it cannot be started or does not end).
-inline DWORD RunProgram(const std::wstring& commandLine)
-{
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::wstring line = commandLine;
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return static_cast<DWORD>(-1);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
 
 // The module file a stand-in filter was created from, or an empty text for other filters.
 inline std::wstring ReportedModule(IBaseFilter* filter)
