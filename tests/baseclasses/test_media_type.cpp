@@ -5,27 +5,10 @@
 
 #include <cstring>
 
+#include "TestSinks.h"
 #include "baseclasses/MediaType.h"
 
 namespace {
-
-// A format object that counts its references.
-class CountedUnknown : public IUnknown {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = IsEqualIID(riid, IID_IUnknown) ? this : nullptr;
-        if (!*ppv)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    ULONG refs = 1;
-};
 
 CMediaType MakeType(const BYTE* format, ULONG length, IUnknown* object)
 {
@@ -57,19 +40,19 @@ TEST(MediaType, EmptyTypeHasFixedSamplesOfOneByte)
 TEST(MediaType, CopiesOwnTheirFormatAndReferenceTheObject)
 {
     const BYTE format[] = {1, 2, 3, 4, 5, 6};
-    CountedUnknown object;
+    CountingUnknown object;
     {
         CMediaType original = MakeType(format, sizeof(format), &object);
-        EXPECT_EQ(2u, object.refs);
+        EXPECT_EQ(2, object.Count());
 
         CMediaType copy(original);
-        EXPECT_EQ(3u, object.refs);
+        EXPECT_EQ(3, object.Count());
         ASSERT_NE(original.Format(), copy.Format());
         EXPECT_TRUE(copy == original);
 
         CMediaType assigned;
         assigned = original;
-        EXPECT_EQ(4u, object.refs);
+        EXPECT_EQ(4, object.Count());
         EXPECT_TRUE(assigned == original);
 
         // A copy survives changes of the original.
@@ -82,30 +65,30 @@ TEST(MediaType, CopiesOwnTheirFormatAndReferenceTheObject)
         EXPECT_EQ(S_OK, assigned.Set(assigned));
         ASSERT_NE(nullptr, assigned.Format());
         EXPECT_EQ(0, std::memcmp(assigned.Format(), format, sizeof(format)));
-        EXPECT_EQ(4u, object.refs);
+        EXPECT_EQ(4, object.Count());
 
         assigned.Clear();
-        EXPECT_EQ(3u, object.refs);
+        EXPECT_EQ(3, object.Count());
         EXPECT_EQ(nullptr, assigned.Format());
         EXPECT_TRUE(assigned.bFixedSizeSamples);
         EXPECT_EQ(1u, assigned.lSampleSize);
     }
-    EXPECT_EQ(1u, object.refs);
+    EXPECT_EQ(1, object.Count());
 }
 
 TEST(MediaType, CreateAndDeleteMediaTypeRoundTrip)
 {
     const BYTE format[] = {7, 7, 7};
-    CountedUnknown object;
+    CountingUnknown object;
     CMediaType type = MakeType(format, sizeof(format), &object);
 
     AM_MEDIA_TYPE* created = CreateMediaType(&type);
     ASSERT_NE(nullptr, created);
-    EXPECT_EQ(3u, object.refs);
+    EXPECT_EQ(3, object.Count());
     EXPECT_NE(type.pbFormat, created->pbFormat);
     EXPECT_TRUE(type == *created);
     DeleteMediaType(created);
-    EXPECT_EQ(2u, object.refs);
+    EXPECT_EQ(2, object.Count());
 
     EXPECT_EQ(nullptr, CreateMediaType(nullptr));
     EXPECT_EQ(E_POINTER, CopyMediaType(nullptr, &type));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LoaderTestSupport.h"
+#include "TestSinks.h"
 #include "base/TextHelpers.h"
 #include "com/MCUnknown.h"
 #include "com/ZUVOManagerComponentsLoader.h"
@@ -32,30 +33,6 @@ std::wstring TempFolder()
     GetTempPathW(MAX_PATH, temp);
     return FullPath(temp);
 }
-
-// An outer object that hands the loader interface on to its aggregated face.
-class Outer : public IUnknown {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown)) {
-            *ppv = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        if (IsEqualIID(riid, IID_IZUVOManagerComponentsLoader) && inner)
-            return inner->QueryInterface(riid, ppv);
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-
-    ULONG refs = 1;
-    IUnknown* inner = nullptr;
-};
 
 }  // namespace
 
@@ -146,7 +123,7 @@ TEST(LoaderFace, RefusalsLeaveTheListAsItWas)
 
 TEST(LoaderFace, AggregatedFaceAnswersForItsOuterObject)
 {
-    Outer outer;
+    CountingOuter outer(IID_IZUVOManagerComponentsLoader);
     const LONG liveBefore = MCModule::LiveObjectCount();
     auto* object = new CZUVOManagerComponentsLoader(&outer);
     object->NonDelegatingAddRef();
@@ -155,7 +132,7 @@ TEST(LoaderFace, AggregatedFaceAnswersForItsOuterObject)
     {
         ComPtr<IZUVOManagerComponentsLoader> face;
         ASSERT_EQ(S_OK, outer.QueryInterface(IID_IZUVOManagerComponentsLoader, reinterpret_cast<void**>(face.GetAddressOf())));
-        EXPECT_EQ(2u, outer.refs) << "the face's reference belongs to the outer object";
+        EXPECT_EQ(2, outer.Count()) << "the face's reference belongs to the outer object";
 
         ComPtr<IUnknown> identity;
         ASSERT_EQ(S_OK, face->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf())));
@@ -165,7 +142,7 @@ TEST(LoaderFace, AggregatedFaceAnswersForItsOuterObject)
         EXPECT_EQ(S_OK, face->GetSearchPathCount(&count));
         EXPECT_GE(count, 0);
     }
-    EXPECT_EQ(1u, outer.refs);
+    EXPECT_EQ(1, outer.Count());
 
     // The outer object's release of the inner unknown destroys the face.
     EXPECT_EQ(0u, outer.inner->Release());

@@ -18,6 +18,7 @@
 #include "HostWindow.h"
 #include "MediaFiles.h"
 #include "SiblingModules.h"
+#include "TestLogSink.h"
 #include "com/ZUVOMCLManager.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCBaseObject.h"
@@ -133,23 +134,9 @@ inline GUID CodeSubtype(DWORD code)
 namespace renderertest {
 
 // With ZUVO_TEST_LOG set, the engine objects' lines are printed (for reading a failing run).
-class PrintingSink : public IZUVODSBCLogSink {
+class PrintingSink : public TestLogSink {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
-        return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP WriteLine(const wchar_t* line) override
-    {
-        std::printf("%ls\n", line);
-        return S_OK;
-    }
-    STDMETHODIMP WriteErrorLine(HRESULT, DWORD, const wchar_t*, const wchar_t* line, DWORD) override
     {
         std::printf("%ls\n", line);
         return S_OK;

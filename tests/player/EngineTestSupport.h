@@ -14,7 +14,7 @@
 #include "ComScope.h"
 #include "HostWindow.h"
 #include "MediaFiles.h"
-#include "dshow/ZUVODSBCLog.h"
+#include "TestLogSink.h"
 #include "player/ZUVOEasyPlayer.h"
 
 namespace enginetest {
@@ -22,29 +22,16 @@ namespace enginetest {
 using Microsoft::WRL::ComPtr;
 
 // Records every line the process-wide logger hands out while it is registered.
-class LogRecorder : public IZUVODSBCLogSink {
+class LogRecorder : public TestLogSink {
 public:
     LogRecorder() { GetGlobalLogger()->AddSink(this); }
     ~LogRecorder() { GetGlobalLogger()->RemoveSink(this); }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = riid == IID_IUnknown ? static_cast<IUnknown*>(this) : nullptr;
-        return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP WriteLine(const wchar_t* line) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_lines.emplace_back(line ? line : L"");
         return S_OK;
-    }
-    STDMETHODIMP WriteErrorLine(HRESULT, DWORD, const wchar_t*, const wchar_t* line, DWORD) override
-    {
-        return WriteLine(line);
     }
     bool Contains(const wchar_t* text)
     {
