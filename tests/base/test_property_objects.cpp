@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "DocumentTestSupport.h"
 #include "TestClasses.h"
 #include "base/CodePageText.h"
 #include "base/PSDOMXML.h"
@@ -19,21 +20,8 @@ std::string Save(const CPSDOM& object)
     return text;
 }
 
-// A handler that counts its calls and answers a code of its own.
-class CountingHandler : public CPSCommonPropertyDependenciesOnChange {
-public:
-    HRESULT OnChange(CPSDOM* changed, long code) override
-    {
-        ++calls;
-        last = changed;
-        lastCode = code;
-        return answer;
-    }
-    int calls = 0;
-    CPSDOM* last = nullptr;
-    long lastCode = -1;
-    HRESULT answer = 0x1234;
-};
+// The code of its own the tests' change handlers answer, which notifications must hand on.
+const HRESULT kOwnAnswer = 0x1234;
 
 struct NewObjectCase {
     const char* className;
@@ -283,7 +271,7 @@ TEST(ChangeNotification, SetValueResultsAndHandlerCalls)
         {false, "", "", E_INVALIDARG, 0, ""},
     };
     for (const TextCase& c : cases) {
-        CountingHandler handler;
+        CountingHandler handler(kOwnAnswer);
         PROP_STRING narrow;
         narrow.bCanNullLength = c.canBeEmpty;
         narrow.value = c.before;
@@ -296,7 +284,7 @@ TEST(ChangeNotification, SetValueResultsAndHandlerCalls)
             EXPECT_EQ(0, handler.lastCode);
         }
 
-        CountingHandler wideHandler;
+        CountingHandler wideHandler(kOwnAnswer);
         PROP_WSTRING wide;
         wide.bCanNullLength = c.canBeEmpty;
         wide.value = std::wstring(c.before, c.before + strlen(c.before));
@@ -310,7 +298,7 @@ TEST(ChangeNotification, SetValueResultsAndHandlerCalls)
         int calls;
     } boolCases[] = {{true, true, 0}, {true, false, 1}, {false, true, 1}, {false, false, 0}};
     for (const auto& c : boolCases) {
-        CountingHandler handler;
+        CountingHandler handler(kOwnAnswer);
         PROP_BOOL flag;
         flag.value = c.before;
         flag.SetOnChangeHandler(&handler);
@@ -348,7 +336,7 @@ TEST(ChangeNotification, NotifyChangedReportsToTheHandler)
         CPSCommonPropertyDependencies* part = object->GetDependencies();
         ASSERT_NE(nullptr, part);
         EXPECT_EQ(S_FALSE, part->NotifyChanged()) << c.className;  // no handler yet
-        CountingHandler handler;
+        CountingHandler handler(kOwnAnswer);
         ASSERT_EQ(S_OK, part->SetOnChangeHandler(&handler));
         EXPECT_EQ(c.reports ? handler.answer : S_FALSE, part->NotifyChanged()) << c.className;
         EXPECT_EQ(c.reports ? 1 : 0, handler.calls) << c.className;
@@ -361,13 +349,13 @@ TEST(ChangeNotification, NotifyChangedReportsToTheHandler)
 TEST(ChangeNotification, HandlersAndDependants)
 {
     PROP_BOOL owner;
-    CountingHandler handler;
+    CountingHandler handler(kOwnAnswer);
     EXPECT_EQ(S_FALSE, owner.Notify(&owner));  // no handler: S_FALSE, with or without owner
     EXPECT_EQ(S_FALSE, owner.Notify(nullptr));
     ASSERT_EQ(S_OK, owner.SetOnChangeHandler(&handler));
     EXPECT_EQ(E_POINTER, owner.Notify(nullptr));
     EXPECT_EQ(0, handler.calls);
-    EXPECT_EQ(0x1234, owner.Notify(&owner));
+    EXPECT_EQ(kOwnAnswer, owner.Notify(&owner));
     EXPECT_EQ(E_POINTER, owner.SetOnChangeHandler(nullptr));  // and no handler is left
     EXPECT_EQ(S_FALSE, owner.Notify(&owner));
     EXPECT_EQ(1, handler.calls);
@@ -397,7 +385,7 @@ TEST(ChangeNotification, HandlersAndDependants)
 
 TEST(ChangeNotification, CopiesKeepTheTargetsHandlerAndDestructionCallsNobody)
 {
-    CountingHandler handler;
+    CountingHandler handler(kOwnAnswer);
     PROP_STRING sibling;
     {
         PROP_STRING target;

@@ -48,16 +48,19 @@ std::unique_ptr<T> CloneTyped(const T& source)
     return TypedObject<T>(std::unique_ptr<CPSDOM>(raw));
 }
 
+// A change handler that counts its calls and answers the code it was made with.
 class CountingHandler : public CPSCommonPropertyDependenciesOnChange {
 public:
+    explicit CountingHandler(HRESULT answer = S_OK) : answer(answer) {}
     HRESULT OnChange(CPSDOM* changed, long code) override
     {
         ++calls;
         last = changed;
         lastCode = code;
-        return S_OK;
+        return answer;
     }
     int calls = 0;
     CPSDOM* last = nullptr;
     long lastCode = -1;
+    HRESULT answer;
 };

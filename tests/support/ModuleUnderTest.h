@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ChildProcess.h"
+
 #ifndef ZUVO_MODULE_UNIX_PATH
 #error "ZUVO_MODULE_UNIX_PATH must name the built DLL"
 #endif
@@ -43,23 +45,6 @@ private:
 using DllGetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFn = HRESULT(WINAPI*)();
 using DllRegisterServerFn = HRESULT(WINAPI*)();
-
-// Runs a program of the Wine prefix (for instance regsvr32) and returns its exit code.
-inline DWORD RunProgram(const std::wstring& commandLine)
-{
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::wstring line = commandLine;
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return static_cast<DWORD>(-1);
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
 
 // regsvr32 of the built DLL with the given options ("/s", "/u /s"); its exit code.
 inline DWORD Regsvr32(const wchar_t* options)

@@ -25,3 +25,21 @@ public:
 private:
     volatile LONG m_ref = 1;
 };
+
+// An outer object for aggregation: its IUnknown is its own and counts as above; the one interface
+// it delegates goes to the inner object's IUnknown, once that is set.
+class CountingOuter : public CountingUnknown {
+public:
+    explicit CountingOuter(REFIID delegated) : m_delegated(delegated) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv && inner && IsEqualIID(riid, m_delegated))
+            return inner->QueryInterface(riid, ppv);
+        return CountingUnknown::QueryInterface(riid, ppv);
+    }
+
+    IUnknown* inner = nullptr;
+
+private:
+    IID m_delegated;
+};
