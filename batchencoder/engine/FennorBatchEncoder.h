@@ -42,6 +42,12 @@
 #include "dshow/ZUVODSBCDecodersManager.h"
 #include "dshow/ZUVODSBCWorkerThread.h"
 
+// <windows.h> names the print spooler's AddJobA or AddJobW AddJob; the encoder's operation keeps
+// its own name.
+#ifdef AddJob
+#undef AddJob
+#endif
+
 class CZUVODSBCBaseAudioRenderer;
 class CZUVODSBCEnhancedVideoRenderer;
 
