@@ -95,56 +95,58 @@ HRESULT CFennorBatchEncoder::Fail(HRESULT hr, const char* format, ...) const
 
 // ---- The setter table
 
+namespace {
+
+// Stores a callback and its context; clears the callback of the other text kind, which shares
+// the context.
+template <class Callback, class Other>
+HRESULT StoreCallback(CCritSec& lock, Callback& slot, Callback callback, Other* other, BEJOBCONTEXT& contextSlot,
+                      BEJOBCONTEXT context)
+{
+    CAutoLock hold(lock);
+    slot = callback;
+    if (other)
+        *other = nullptr;
+    contextSlot = context;
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT WINAPI CFennorBatchEncoder::SetStartCallback(PFNBEJOBSTARTED callback, BEJOBCONTEXT context)
 {
-    CAutoLock lock(m_csCallbacks);
-    m_pfnStart = callback;
-    m_pStartContext = context;
-    return S_OK;
+    return StoreCallback(m_csCallbacks, m_callbacks.start, callback, static_cast<PFNBEJOBDONE*>(nullptr),
+                         m_callbacks.startContext, context);
 }
 
 HRESULT WINAPI CFennorBatchEncoder::SetDoneCallback(PFNBEJOBDONE callback, BEJOBCONTEXT context)
 {
-    CAutoLock lock(m_csCallbacks);
-    m_pfnDone = callback;
-    m_pDoneContext = context;
-    return S_OK;
+    return StoreCallback(m_csCallbacks, m_callbacks.done, callback, static_cast<PFNBEJOBSTARTED*>(nullptr),
+                         m_callbacks.doneContext, context);
 }
 
 HRESULT WINAPI CFennorBatchEncoder::SetStatusCallbackA(PFNBEJOBSTATUSA callback, BEJOBCONTEXT context)
 {
-    CAutoLock lock(m_csCallbacks);
-    m_pfnStatusA = callback;
-    m_pfnStatusW = nullptr;
-    m_pStatusContext = context;
-    return S_OK;
+    return StoreCallback(m_csCallbacks, m_callbacks.statusA, callback, &m_callbacks.statusW, m_callbacks.statusContext,
+                         context);
 }
 
 HRESULT WINAPI CFennorBatchEncoder::SetErrorCallbackA(PFNBEJOBERRORA callback, BEJOBCONTEXT context)
 {
-    CAutoLock lock(m_csCallbacks);
-    m_pfnErrorA = callback;
-    m_pfnErrorW = nullptr;
-    m_pErrorContext = context;
-    return S_OK;
+    return StoreCallback(m_csCallbacks, m_callbacks.errorA, callback, &m_callbacks.errorW, m_callbacks.errorContext,
+                         context);
 }
 
 HRESULT WINAPI CFennorBatchEncoder::SetStatusCallbackW(PFNBEJOBSTATUSW callback, BEJOBCONTEXT context)
 {
-    CAutoLock lock(m_csCallbacks);
-    m_pfnStatusA = nullptr;
-    m_pfnStatusW = callback;
-    m_pStatusContext = context;
-    return S_OK;
+    return StoreCallback(m_csCallbacks, m_callbacks.statusW, callback, &m_callbacks.statusA, m_callbacks.statusContext,
+                         context);
 }
 
 HRESULT WINAPI CFennorBatchEncoder::SetErrorCallbackW(PFNBEJOBERRORW callback, BEJOBCONTEXT context)
 {
-    CAutoLock lock(m_csCallbacks);
-    m_pfnErrorA = nullptr;
-    m_pfnErrorW = callback;
-    m_pErrorContext = context;
-    return S_OK;
+    return StoreCallback(m_csCallbacks, m_callbacks.errorW, callback, &m_callbacks.errorA, m_callbacks.errorContext,
+                         context);
 }
 
 HRESULT WINAPI CFennorBatchEncoder::SetPollInterval(UINT32 count)
@@ -152,6 +154,12 @@ HRESULT WINAPI CFennorBatchEncoder::SetPollInterval(UINT32 count)
     CAutoLock lock(m_csCallbacks);
     m_dwPollInterval = static_cast<DWORD>(count * 100u);
     return S_OK;
+}
+
+CFennorBatchEncoder::HostCallbacks CFennorBatchEncoder::Callbacks()
+{
+    CAutoLock lock(m_csCallbacks);
+    return m_callbacks;
 }
 
 // ---- Queue and parts
@@ -217,14 +225,8 @@ HRESULT CFennorBatchEncoder::OnStart()
     if (m_bClosing)
         RequestAbort();
     m_lRunState = kRunStateRunning;
-    PFNBEJOBSTARTED started;
-    BEJOBCONTEXT context;
-    {
-        CAutoLock lock(m_csCallbacks);
-        started = m_pfnStart;
-        context = m_pStartContext;
-    }
-    const HRESULT hr = started ? started(S_OK, context) : S_FALSE;
+    const HostCallbacks callbacks = Callbacks();
+    const HRESULT hr = callbacks.start ? callbacks.start(S_OK, callbacks.startContext) : S_FALSE;
     // A cancelled start runs no job and no end step: the queue keeps its jobs and the encoder
     // takes new ones.
     if (FAILED(hr))
@@ -252,35 +254,21 @@ HRESULT CFennorBatchEncoder::OnEnd(HRESULT runResult)
     m_bAbort = false;
     // The ended state comes last, so that a job added from now on stays in the queue.
     m_lRunState = kRunStateEnded;
-    PFNBEJOBDONE done;
-    BEJOBCONTEXT context;
-    {
-        CAutoLock lock(m_csCallbacks);
-        done = m_pfnDone;
-        context = m_pDoneContext;
-    }
-    return done ? done(runResult, context) : reset;
+    const HostCallbacks callbacks = Callbacks();
+    return callbacks.done ? callbacks.done(runResult, callbacks.doneContext) : reset;
 }
 
 // ---- Reports to the host
 
 HRESULT CFennorBatchEncoder::DeliverStatus()
 {
-    PFNBEJOBSTATUSA narrow;
-    PFNBEJOBSTATUSW wide;
-    BEJOBCONTEXT context;
-    {
-        CAutoLock lock(m_csCallbacks);
-        narrow = m_pfnStatusA;
-        wide = m_pfnStatusW;
-        context = m_pStatusContext;
-    }
+    const HostCallbacks callbacks = Callbacks();
     HRESULT hr = S_OK;
-    if (narrow) {
-        hr = narrow(m_statusA, context);
-    } else if (wide) {
+    if (callbacks.statusA) {
+        hr = callbacks.statusA(m_statusA, callbacks.statusContext);
+    } else if (callbacks.statusW) {
         CopyStatusNumbers(m_statusA, m_statusW);
-        hr = wide(m_statusW, context);
+        hr = callbacks.statusW(m_statusW, callbacks.statusContext);
     }
     if (FAILED(hr))
         RequestAbort();
@@ -291,29 +279,21 @@ HRESULT CFennorBatchEncoder::ReportError(HRESULT result, const char* message, CF
 {
     if (SUCCEEDED(result))
         return S_OK;
-    PFNBEJOBERRORA narrow;
-    PFNBEJOBERRORW wide;
-    BEJOBCONTEXT context;
-    {
-        CAutoLock lock(m_csCallbacks);
-        narrow = m_pfnErrorA;
-        wide = m_pfnErrorW;
-        context = m_pErrorContext;
-    }
+    const HostCallbacks callbacks = Callbacks();
     std::wstring outputFile;
     if (job) {
         CAutoLock lock(job->m_lock);
         outputFile = job->m_sFileName;
     }
     HRESULT hr = S_OK;
-    if (narrow) {
+    if (callbacks.errorA) {
         BEJOBERRORA record{};
         record.hrError = result;
         AMGetErrorTextA(result, record.szErrorText, sizeof(record.szErrorText));
         lstrcpynA(record.szMessage, message ? message : "", sizeof(record.szMessage));
         CopyNarrowPrefix(record.szOutputFile, sizeof(record.szOutputFile), outputFile.c_str());
-        hr = narrow(record, context);
-    } else if (wide) {
+        hr = callbacks.errorA(record, callbacks.errorContext);
+    } else if (callbacks.errorW) {
         BEJOBERRORW record{};
         record.hrError = result;
         AMGetErrorTextW(result, record.wszErrorText, ARRAYSIZE(record.wszErrorText));
@@ -327,7 +307,7 @@ HRESULT CFennorBatchEncoder::ReportError(HRESULT result, const char* message, CF
         }
         CopyWidePrefix(record.wszMessage, ARRAYSIZE(record.wszMessage), wideMessage.c_str());
         CopyWidePrefix(record.wszOutputFile, ARRAYSIZE(record.wszOutputFile), outputFile.c_str());
-        hr = wide(record, context);
+        hr = callbacks.errorW(record, callbacks.errorContext);
     } else {
         return S_OK;
     }

@@ -92,9 +92,9 @@ public:
     HRESULT AddVideoStream(CFennorBEDestStream* dest, CFennorBEJobEntry* job);
     HRESULT AddAudioStream(CFennorBEDestStream* dest, CFennorBEJobEntry* job);
     HRESULT AddSubpictureStream(CFennorBEDestStream* dest, CFennorBEJobEntry* job);
-    // Open the input for pass (0 single pass, 1 or 2): the source of a matching kind is kept
-    // and restarted when the same path is opened again for pass 2. The third argument is not
-    // used (pass 0).
+    // Open the input for pass (0 single pass, 1 or 2). The open source is kept and restarted
+    // when the same path is opened again for pass 2. The third argument is not used (callers
+    // pass 0).
     HRESULT CreateDVDSource(CFennorBEOneFileSource* file, long pass, DWORD unused);
     HRESULT CreateMediaFileSource(CFennorBEOneFileSource* file, long pass, DWORD unused);
     HRESULT CreateAudioCDSource(CFennorBEOneFileSource* file, long pass, DWORD unused);
@@ -109,7 +109,7 @@ public:
     // graph's creation.
     HRESULT ResetRun();
 
-    long GetRunState() const { return m_lRunState; }
+    long GetRunState() const { return m_lRunState.load(); }
     // Set by a host's negative answer, by RequestAbort and for good while the encoder is
     // being destroyed.
     bool IsAbortRequested() const;
@@ -154,6 +154,22 @@ protected:
     BEJOBSTATUSW m_statusW{};
 
 private:
+    // The host's callbacks; the status callbacks share one context, as do the error callbacks.
+    struct HostCallbacks {
+        PFNBEJOBSTARTED start = nullptr;
+        BEJOBCONTEXT startContext = nullptr;
+        PFNBEJOBDONE done = nullptr;
+        BEJOBCONTEXT doneContext = nullptr;
+        PFNBEJOBSTATUSA statusA = nullptr;
+        PFNBEJOBSTATUSW statusW = nullptr;
+        BEJOBCONTEXT statusContext = nullptr;
+        PFNBEJOBERRORA errorA = nullptr;
+        PFNBEJOBERRORW errorW = nullptr;
+        BEJOBCONTEXT errorContext = nullptr;
+    };
+    // A copy taken under the callback lock, so that no callback is called with the lock held.
+    HostCallbacks Callbacks();
+
     HRESULT CreateSource(const FennorBESourceClass& sourceClass, CFennorBEOneFileSource* file, long pass);
     HRESULT AnalyzeInput(CFennorBEOneFileSource* file);
     HRESULT CheckQueuedJob(CFennorBEJobEntry* copy);
@@ -168,23 +184,14 @@ private:
     const FennorBEPartFactory& m_factory;
     CCritSec m_csState;
     std::vector<std::unique_ptr<JobRecord>> m_vQueue;
-    volatile long m_lRunState = kRunStateNew;
+    std::atomic<long> m_lRunState{kRunStateNew};
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bClosing{false};
     CScopedHandle m_hAbort;
     CCritSec m_csCallbacks;
     DWORD m_dwPollInterval = 500;
     LONGLONG m_llQueueTotal = 0;
-    PFNBEJOBSTARTED m_pfnStart = nullptr;
-    BEJOBCONTEXT m_pStartContext = nullptr;
-    PFNBEJOBDONE m_pfnDone = nullptr;
-    BEJOBCONTEXT m_pDoneContext = nullptr;
-    PFNBEJOBSTATUSA m_pfnStatusA = nullptr;
-    PFNBEJOBSTATUSW m_pfnStatusW = nullptr;
-    BEJOBCONTEXT m_pStatusContext = nullptr;
-    PFNBEJOBERRORA m_pfnErrorA = nullptr;
-    PFNBEJOBERRORW m_pfnErrorW = nullptr;
-    BEJOBCONTEXT m_pErrorContext = nullptr;
+    HostCallbacks m_callbacks;
     std::unique_ptr<CFennorBEBaseWriter> m_pWriter;
     std::unique_ptr<CFennorBEBaseSource> m_pSource;
     StreamRequestList m_requests;

@@ -65,32 +65,34 @@ HRESULT WINAPI OnDone(HRESULT result, BEJOBCONTEXT context)
     return LogOf(context)->answer;
 }
 
+// Keeps a record a callback received and gives the log's answer.
+template <class Record>
+HRESULT Received(BEJOBCONTEXT context, const char* kind, Record CallbackLog::*slot, const Record& record)
+{
+    CallbackLog* log = LogOf(context);
+    log->calls.push_back(std::string(kind) + " " + log->name);
+    log->*slot = record;
+    return log->answer;
+}
+
 HRESULT WINAPI OnStatusA(BEJOBSTATUSA status, BEJOBCONTEXT context)
 {
-    LogOf(context)->calls.push_back("statusA " + LogOf(context)->name);
-    LogOf(context)->statusA = status;
-    return LogOf(context)->answer;
+    return Received(context, "statusA", &CallbackLog::statusA, status);
 }
 
 HRESULT WINAPI OnStatusW(BEJOBSTATUSW status, BEJOBCONTEXT context)
 {
-    LogOf(context)->calls.push_back("statusW " + LogOf(context)->name);
-    LogOf(context)->statusW = status;
-    return LogOf(context)->answer;
+    return Received(context, "statusW", &CallbackLog::statusW, status);
 }
 
 HRESULT WINAPI OnErrorA(BEJOBERRORA error, BEJOBCONTEXT context)
 {
-    LogOf(context)->calls.push_back("errorA " + LogOf(context)->name);
-    LogOf(context)->errorA = error;
-    return LogOf(context)->answer;
+    return Received(context, "errorA", &CallbackLog::errorA, error);
 }
 
 HRESULT WINAPI OnErrorW(BEJOBERRORW error, BEJOBCONTEXT context)
 {
-    LogOf(context)->calls.push_back("errorW " + LogOf(context)->name);
-    LogOf(context)->errorW = error;
-    return LogOf(context)->answer;
+    return Received(context, "errorW", &CallbackLog::errorW, error);
 }
 
 std::unique_ptr<TestEncoder> NewTestEncoder(int preview = 0, const FennorBEPartFactory& parts = DefaultBEPartFactory())
