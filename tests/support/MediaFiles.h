@@ -18,6 +18,10 @@ struct AviSpec {
     int height = 48;
     int framesPerSecond = 25;
     int frames = 10;
+    // The video stream's time base in units of videoScale / videoRate seconds per frame when
+    // it is not 1 / framesPerSecond (0: that one), for lengths no whole frame rate gives.
+    uint32_t videoScale = 0;
+    uint32_t videoRate = 0;
     bool audio = true;
     int samplesPerSecond = 8000;
     int channels = 1;
@@ -164,8 +168,8 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         out.U16(0);
         out.U16(0);
         out.U32(0);
-        out.U32(1);
-        out.U32(static_cast<uint32_t>(spec.framesPerSecond));
+        out.U32(spec.videoScale ? spec.videoScale : 1);
+        out.U32(spec.videoScale ? spec.videoRate : static_cast<uint32_t>(spec.framesPerSecond));
         out.U32(0);
         out.U32(static_cast<uint32_t>(spec.frames));
         out.U32(frameBytes);

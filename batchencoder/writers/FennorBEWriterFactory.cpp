@@ -1,0 +1,60 @@
+#include "batchencoder/writers/FennorBEWriterFactory.h"
+
+#include "settings/FennorBECmEnumerations.h"
+
+namespace {
+
+const FennorBEWriterClass kAviWriter = {"CFennorBEAviWriter", nullptr};
+const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", nullptr};
+const FennorBEWriterClass kWmfWriter = {"CFennorBEWmfWriter", nullptr};
+const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", nullptr};
+const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", nullptr};
+const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", nullptr};
+const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", nullptr};
+const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", nullptr};
+
+struct ContainerRow {
+    long code;
+    const FennorBEWriterClass* writer;
+};
+
+const ContainerRow kContainers[] = {
+    {FennorBEContainer::AVI, &kAviWriter},
+    {FennorBEContainer::MP4, &kMp4Writer},
+    {FennorBEContainer::GPP3, &kMp4Writer},
+    {FennorBEContainer::PSP, &kMp4Writer},
+    {FennorBEContainer::WMV, &kWmfWriter},
+    {FennorBEContainer::Nintendo, &kWmfWriter},
+    {FennorBEContainer::ASF, &kWmfWriter},
+    {FennorBEContainer::FLV, &kFlvWriter},
+    {FennorBEContainer::MPEG1, &kMpegWriter},
+    {FennorBEContainer::MPEG2, &kMpegWriter},
+    {FennorBEContainer::VCD, &kMpegWriter},
+    {FennorBEContainer::SVCD, &kMpegWriter},
+    {FennorBEContainer::MVCD, &kMpegWriter},
+    {FennorBEContainer::DVD, &kMpegWriter},
+    {FennorBEContainer::MPEG2TS, &kMpegWriter},
+    {FennorBEContainer::MPEGTSHD, &kMpegWriter},
+    {FennorBEContainer::AudioMP3, &kAudioWriter},
+    {FennorBEContainer::AudioMPA, &kAudioWriter},
+    {FennorBEContainer::AudioOGG, &kAudioWriter},
+    {FennorBEContainer::AudioWMA, &kAudioWriter},
+    {FennorBEContainer::AudioWave, &kAudioWriter},
+    {FennorBEContainer::AudioFLAC, &kFlacWriter},
+};
+
+}  // namespace
+
+const FennorBEWriterClass* FindContainerWriter(long containerCode)
+{
+    for (const ContainerRow& row : kContainers) {
+        if (row.code == containerCode)
+            return row.writer;
+    }
+    return nullptr;
+}
+
+const FennorBEWriterClass& PreviewWriterClass()
+{
+    return kPreviewWriter;
+}
