@@ -5,6 +5,8 @@
 
 #include "EncoderTestSupport.h"
 #include "MediaFiles.h"
+#include "SiblingModules.h"
+#include "TempFolder.h"
 #include "com/ZUVOMCLManager.h"
 #include "player/PlayerMediaDetector.h"
 
@@ -41,65 +43,6 @@ void ExpectInputAsDetected(CFennorBEOneFileSource* file, const Detected& d)
     EXPECT_TRUE(IsEqualGUID(d.splitter, file->m_guidSourceSplitter));
     EXPECT_TRUE(IsEqualGUID(d.splitter2, file->m_guidSourceSplitter2));
 }
-
-HRESULT StandInCanUnload(const wchar_t* module)
-{
-    HMODULE handle = GetModuleHandleW(module);
-    if (!handle)
-        return S_OK;
-    auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(handle, "DllCanUnloadNow"));
-    return canUnload ? canUnload() : E_FAIL;
-}
-
-// A folder of its own under the temporary folder, removed with what is in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        static int counter = 0;
-        m_wsPath = std::wstring(base) + L"zuvo_be_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                   std::to_wstring(++counter) + L"\\";
-        CreateDirectoryW(m_wsPath.c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        for (auto it = m_vMade.rbegin(); it != m_vMade.rend(); ++it) {
-            if (!DeleteFileW(it->c_str()))
-                RemoveDirectoryW(it->c_str());
-        }
-        RemoveDirectoryW(m_wsPath.c_str());
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // A file at a path relative to the folder (folders on the way are made) holding bytes.
-    std::wstring AddFile(const std::wstring& relative, const std::vector<uint8_t>& bytes = {})
-    {
-        for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1)) {
-            const std::wstring folder = m_wsPath + relative.substr(0, at);
-            if (CreateDirectoryW(folder.c_str(), nullptr))
-                m_vMade.push_back(folder);
-        }
-        const std::wstring path = m_wsPath + relative;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(INVALID_HANDLE_VALUE, file);
-        if (file != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            if (!bytes.empty())
-                WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-            CloseHandle(file);
-            m_vMade.push_back(path);
-        }
-        return path;
-    }
-    const std::wstring& Path() const { return m_wsPath; }
-
-private:
-    std::wstring m_wsPath;
-    std::vector<std::wstring> m_vMade;
-};
 
 class AddingJobs : public ComTest {
 protected:

@@ -116,16 +116,6 @@ void ExpectAviRecords(IFennorSourceMediaInfo* info, bool withVideo, bool withAud
     }
 }
 
-// DllCanUnloadNow of a loaded stand-in module: S_OK once none of its objects lives.
-HRESULT StandInCanUnload(const wchar_t* module)
-{
-    HMODULE handle = GetModuleHandleW(module);
-    if (!handle)
-        return S_OK;
-    auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(handle, "DllCanUnloadNow"));
-    return canUnload ? canUnload() : E_FAIL;
-}
-
 class GraphAnalysis : public ComTest {
 protected:
     void SetUp() override

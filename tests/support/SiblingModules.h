@@ -27,3 +27,14 @@ inline void UseSiblings(bool use)
         ASSERT_EQ(S_OK, loader.AddSearchPath(SiblingFolder().c_str()));
     }
 }
+
+// DllCanUnloadNow of a loaded stand-in module: S_OK once none of its objects lives (and when
+// the module is not loaded at all).
+inline HRESULT StandInCanUnload(const wchar_t* module)
+{
+    HMODULE handle = GetModuleHandleW(module);
+    if (!handle)
+        return S_OK;
+    auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(handle, "DllCanUnloadNow"));
+    return canUnload ? canUnload() : E_FAIL;
+}

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class TempFolder {
 public:
@@ -45,16 +47,13 @@ public:
     // An empty file at a path relative to the folder; folders on the way are made.
     std::wstring AddFile(const std::wstring& relative, bool mustSucceed = true) const
     {
-        for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1))
-            CreateDirectoryW((m_path + relative.substr(0, at)).c_str(), nullptr);
-        const std::wstring path = m_path + relative;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (mustSucceed) {
-            EXPECT_NE(INVALID_HANDLE_VALUE, file);
-        }
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
-        return path;
+        return AddFile(relative, nullptr, 0, mustSucceed);
+    }
+
+    // A file holding bytes at a path relative to the folder; folders on the way are made.
+    std::wstring AddFile(const std::wstring& relative, const std::vector<uint8_t>& bytes) const
+    {
+        return AddFile(relative, bytes.data(), bytes.size(), true);
     }
 
     static LONGLONG SizeOf(const std::wstring& path)
@@ -66,6 +65,24 @@ public:
     }
 
 private:
+    std::wstring AddFile(const std::wstring& relative, const uint8_t* bytes, size_t count, bool mustSucceed) const
+    {
+        for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1))
+            CreateDirectoryW((m_path + relative.substr(0, at)).c_str(), nullptr);
+        const std::wstring path = m_path + relative;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (mustSucceed) {
+            EXPECT_NE(INVALID_HANDLE_VALUE, file);
+        }
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            if (count)
+                WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+            CloseHandle(file);
+        }
+        return path;
+    }
+
     static void RemoveTree(const std::wstring& folder)
     {
         WIN32_FIND_DATAW found{};
