@@ -94,9 +94,9 @@ HRESULT CFennorBEBaseAudioStream::ConnectInput(IPin** source, const AM_MEDIA_TYP
         m_pPcmPin = *source;
         return S_OK;
     }
-    // The encoder step creates the encoder filter here (once, "ZUVO Audio Encoder" on graph 0),
-    // sets the ADPCM format tag or the MP3 layer, and connects the source pin to its input pin 0
-    // (for MP3 trying the MPEG versions 1, 2 and 3), recording the type in m_mtInput.
+    // With encoder filters, this is where the filter is created (once, "ZUVO Audio Encoder" on
+    // graph 0), is given the ADPCM format tag or the MP3 layer, and takes the source pin on its
+    // input pin 0 (for MP3 trying the MPEG versions 1, 2 and 3), the type going to m_mtInput.
     return EncoderNotAvailable("created");
 }
 
@@ -108,7 +108,7 @@ HRESULT CFennorBEBaseAudioStream::Configure(CFennorBECmFileFormatSettings* forma
     if (m_views.mp3 || m_views.mpegLayer2 || m_views.aac || m_views.ogg) {
         if (!m_pEncoder)
             return Fail(E_INVALIDARG, "No audio encoder filter to configure");
-        // The encoder step configures the MP3, MPEG layer II, AAC and Vorbis encoders here.
+        // With encoder filters, the MP3, MPEG layer II, AAC and Vorbis encoders are set up here.
         return EncoderNotAvailable("configured");
     }
     if (m_views.amr || m_views.g726 || m_views.wma || m_views.imaAdpcm || m_views.pcm || m_views.flac)

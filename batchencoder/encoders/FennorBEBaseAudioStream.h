@@ -11,9 +11,8 @@
 //
 // Windows Media Audio and PCM need no encoder filter: the stream hands the source pin on (the
 // Windows Media writer's or the audio writer's filter takes it as it is). Every other codec needs
-// its sibling encoder filter; creating, connecting and configuring it are the encoder step's:
-// until it comes, those operations answer E_NOTIMPL with an error line (see ConnectInput and
-// Configure).
+// its sibling encoder filter. This build has no encoder filters: creating, connecting and
+// configuring one answer E_NOTIMPL with an error line (see ConnectInput and Configure).
 #include <windows.h>
 #include <strmif.h>
 #include <wrl/client.h>
@@ -61,13 +60,12 @@ public:
 
     // Connects the source pin to the encoder's input (once: S_FALSE afterwards). E_POINTER for a
     // null pin or without a chooser. Windows Media Audio (E_INVALIDARG with an external encoder)
-    // and PCM keep the pin. The other codecs need the encoder filter: E_NOTIMPL until the encoder
-    // step.
+    // and PCM keep the pin. The other codecs need the encoder filter: E_NOTIMPL in this build.
     virtual HRESULT ConnectInput(IPin** source, const AM_MEDIA_TYPE* preferred);
     // Configures the encoder from the codec settings. E_POINTER for null format settings,
     // E_INVALIDARG without a view. AMR, G.726, Windows Media Audio, IMA ADPCM, PCM and FLAC set
     // nothing (S_OK); MP3, MPEG layer II, AAC and Vorbis need the encoder filter (E_INVALIDARG
-    // without it) and answer E_NOTIMPL until the encoder step.
+    // without it) and answer E_NOTIMPL in this build.
     virtual HRESULT Configure(CFennorBECmFileFormatSettings* format);
     // The pin the writer connects to its muxer, with a reference: the encoder's output pin 0; the
     // kept pin for Windows Media Audio and PCM (E_POINTER before ConnectInput kept one); E_FAIL

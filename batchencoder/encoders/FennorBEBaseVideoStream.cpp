@@ -68,14 +68,15 @@ HRESULT CFennorBEBaseVideoStream::ConnectInput(IPin** upstream, const AM_MEDIA_T
         m_pPassThroughPin = *upstream;
         return S_OK;
     }
-    // The encoder step creates the encoder filter here (once, "ZUVO Video Encoder" on graph 0)
-    // and connects the upstream pin to its input pin 0, recording the type in m_mtInput.
+    // With encoder filters, this is where the filter is created (once, "ZUVO Video Encoder" on
+    // graph 0) and takes the upstream pin on its input pin 0, the type going to m_mtInput.
     return EncoderNotAvailable("created");
 }
 
 HRESULT CFennorBEBaseVideoStream::CreateTwoPassFileName(const wchar_t*)
 {
-    // The encoder step names the statistics file here (folder + "video" + GUID text + ".log").
+    // With encoder filters, the statistics file is named here (folder + "video" + GUID text +
+    // ".log").
     return EncoderNotAvailable("given a two-pass statistics file");
 }
 
@@ -99,8 +100,8 @@ HRESULT CFennorBEBaseVideoStream::Configure(CFennorBECmFileFormatSettings* forma
         return Fail(E_INVALIDARG, "Motion JPEG and MPEG video are encoded in a single pass only");
     if (!m_pEncoder)
         return Fail(E_POINTER, "No video encoder filter to configure");
-    // The encoder step configures the encoder filter here through its private interface and
-    // then reconnects the encoder's output when it is connected.
+    // With encoder filters, the filter is configured here through its private interface, and
+    // the encoder's output is then reconnected when it is connected.
     return EncoderNotAvailable("configured");
 }
 

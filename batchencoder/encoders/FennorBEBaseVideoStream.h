@@ -15,9 +15,9 @@
 //
 // Windows Media video needs no encoder filter: the stream hands the decoded video on unchanged
 // (the pass-through pin) and the Windows Media writer's own filter encodes it. Every other codec
-// needs its sibling encoder filter; creating, connecting and configuring it, and the two-pass
-// statistics file, are the encoder step's: until it comes, those operations answer E_NOTIMPL
-// with an error line (see ConnectInput, Configure and CreateTwoPassFileName).
+// needs its sibling encoder filter. This build has no encoder filters: creating, connecting and
+// configuring one, and naming the two-pass statistics file, answer E_NOTIMPL with an error line
+// (see ConnectInput, Configure and CreateTwoPassFileName).
 #include <windows.h>
 #include <strmif.h>
 #include <wrl/client.h>
@@ -63,16 +63,16 @@ public:
     // Connects the upstream output pin to the encoder's input (once: S_FALSE afterwards).
     // E_POINTER for a null pin or without a chooser. Windows Media video keeps the pin as the
     // pass-through pin (E_INVALIDARG when the codec asks for an external encoder). The other
-    // codecs need the encoder filter: E_NOTIMPL until the encoder step.
+    // codecs need the encoder filter: E_NOTIMPL in this build.
     virtual HRESULT ConnectInput(IPin** upstream, const AM_MEDIA_TYPE* preferred);
-    // Names the two-pass statistics file in folder: the encoder step's; E_NOTIMPL until then.
+    // Names the two-pass statistics file in folder: E_NOTIMPL in this build.
     virtual HRESULT CreateTwoPassFileName(const wchar_t* folder);
     // Configures the encoder for pass 0, 1 or 2. E_POINTER for null format settings,
     // E_INVALIDARG without a view. Windows Media video only checks: pass 0 and no external
     // encoder, else E_INVALIDARG. The other codecs refuse what they cannot do without their
     // encoder filter (MJPEG and MPEG: E_INVALIDARG outside pass 0 or without a media type; then,
     // like MPEG-4, H.264 and Flash video, E_POINTER without the filter); configuring the filter
-    // itself answers E_NOTIMPL until the encoder step.
+    // itself answers E_NOTIMPL in this build.
     virtual HRESULT Configure(CFennorBECmFileFormatSettings* format, long pass, const AM_MEDIA_TYPE* mediaType);
     // The pin the writer connects downstream, with a reference: the encoder's output pin 0; for
     // Windows Media video the pass-through pin (E_POINTER before ConnectInput kept one); E_FAIL

@@ -108,7 +108,7 @@ protected:
         return hr;
     }
 
-    // The answer of an operation on the encoder filter before the encoder step brings it.
+    // The answer of an operation on the encoder filter, which this build does not have.
     HRESULT EncoderNotAvailable(const char* operation) const
     {
         return Fail(E_NOTIMPL, "The encoder filter can't be %s in this build", operation);
