@@ -518,6 +518,26 @@ TEST_F(WriterTest, TwoPassesFirstFeedTheTestRendererThenTheMuxer)
     EXPECT_EQ(5678, position) << "the muxer's position once the test renderer is gone";
 }
 
+TEST_F(WriterTest, ASecondPassLeavesAMuxerThatIsInTheGraphWhereItIs)
+{
+    auto writer = NewWriter();
+    Upstream upstream(Graph(), 0);
+    auto streamOwned = NewScriptedStream(*writer, new CFennorBECmVideoSettingZUVO);
+    ScriptedVideoStream* stream = streamOwned.get();
+    writer->AdoptVideoStream(std::move(streamOwned));
+    ASSERT_EQ(S_OK, stream->ConnectInput(upstream.Pin(0).GetAddressOf(), nullptr));
+    const int filters = graphtest::CountFilters(Filters());
+
+    ASSERT_EQ(S_OK, writer->Connect(&upstream.connection, 2));
+    EXPECT_EQ(filters, graphtest::CountFilters(Filters())) << "the muxer is in the graph once";
+    EXPECT_EQ(writer->Muxer(), graphtest::FilterNamed(Filters(), L"Test Muxer").Get());
+    ComPtr<IPin> encoderOutput;
+    ASSERT_EQ(S_OK, ::GetOutputPin(stream->Encoder(), 0, &encoderOutput));
+    ComPtr<IPin> input;
+    ASSERT_EQ(S_OK, GetInputPin(writer->Muxer(), 0, &input));
+    EXPECT_EQ(encoderOutput.Get(), PeerOf(input.Get()).Get());
+}
+
 TEST_F(WriterTest, SinglePassDrivesTheEncoderStream)
 {
     auto writer = NewWriter();
