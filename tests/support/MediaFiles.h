@@ -22,10 +22,14 @@ struct AviSpec {
     // it is not 1 / framesPerSecond (0: that one), for lengths no whole frame rate gives.
     uint32_t videoScale = 0;
     uint32_t videoRate = 0;
+    // Uncompressed RGB24 frames, or YV12 planes (width and height even).
+    bool yv12 = false;
     bool audio = true;
     int samplesPerSecond = 8000;
     int channels = 1;
     int bitsPerSample = 16;
+    // PCM streams of the format above, interleaved after the video.
+    int audioStreams = 1;
 };
 
 struct WaveSpec {
@@ -100,7 +104,10 @@ inline std::vector<uint8_t> PcmSamples(size_t samples, int channels, int bitsPer
             if (bitsPerSample == 8) {
                 bytes.push_back(high ? 0x90 : 0x70);
             } else {
+                // Little-endian, the value in the top 16 bits of wider samples.
                 const int16_t value = high ? 1000 : -1000;
+                for (int b = 16; b < bitsPerSample; b += 8)
+                    bytes.push_back(0);
                 bytes.push_back(static_cast<uint8_t>(value));
                 bytes.push_back(static_cast<uint8_t>(value >> 8));
             }
@@ -111,6 +118,8 @@ inline std::vector<uint8_t> PcmSamples(size_t samples, int channels, int bitsPer
 
 inline uint32_t VideoFrameBytes(const AviSpec& spec)
 {
+    if (spec.yv12)
+        return static_cast<uint32_t>(spec.width) * static_cast<uint32_t>(spec.height) * 3 / 2;
     const uint32_t stride = (static_cast<uint32_t>(spec.width) * 3 + 3) & ~3u;
     return stride * static_cast<uint32_t>(spec.height);
 }
@@ -135,7 +144,8 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
 {
     using detail::Writer;
     Writer out;
-    const int streams = (spec.video ? 1 : 0) + (spec.audio ? 1 : 0);
+    const int audioStreams = spec.audio ? spec.audioStreams : 0;
+    const int streams = (spec.video ? 1 : 0) + audioStreams;
     const uint32_t frameBytes = spec.video ? detail::VideoFrameBytes(spec) : 0;
     const uint16_t blockAlign = static_cast<uint16_t>(spec.channels * spec.bitsPerSample / 8);
     const size_t samplesPerChunk = AviAudioSamplesPerChunk(spec);
@@ -146,7 +156,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
     size_t hdrl = out.Begin("LIST", "hdrl");
     size_t avih = out.Begin("avih");
     out.U32(microSecondsPerFrame);
-    out.U32(static_cast<uint32_t>((frameBytes + audioChunkBytes) * spec.framesPerSecond));
+    out.U32(static_cast<uint32_t>((frameBytes + audioChunkBytes * audioStreams) * spec.framesPerSecond));
     out.U32(0);
     out.U32(0x10 | 0x100);  // AVIF_HASINDEX | AVIF_ISINTERLEAVED
     out.U32(static_cast<uint32_t>(spec.frames));
@@ -163,7 +173,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         size_t strl = out.Begin("LIST", "strl");
         size_t strh = out.Begin("strh");
         out.FourCC("vids");
-        out.FourCC("DIB ");
+        out.FourCC(spec.yv12 ? "YV12" : "DIB ");
         out.U32(0);
         out.U16(0);
         out.U16(0);
@@ -185,8 +195,13 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         out.U32(static_cast<uint32_t>(spec.width));
         out.U32(static_cast<uint32_t>(spec.height));
         out.U16(1);
-        out.U16(24);
-        out.U32(0);  // BI_RGB
+        if (spec.yv12) {
+            out.U16(12);
+            out.FourCC("YV12");
+        } else {
+            out.U16(24);
+            out.U32(0);  // BI_RGB
+        }
         out.U32(frameBytes);
         out.U32(0);
         out.U32(0);
@@ -195,7 +210,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         out.End(strf);
         out.End(strl);
     }
-    if (spec.audio) {
+    for (int stream = 0; stream < audioStreams; ++stream) {
         size_t strl = out.Begin("LIST", "strl");
         size_t strh = out.Begin("strh");
         out.FourCC("auds");
@@ -231,7 +246,12 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
     };
     std::vector<IndexEntry> index;
     const char* videoId = "00db";
-    const char* audioId = spec.video ? "01wb" : "00wb";
+    std::vector<std::string> audioIds;
+    for (int stream = 0; stream < audioStreams; ++stream) {
+        const int number = stream + (spec.video ? 1 : 0);
+        audioIds.push_back(std::string(1, static_cast<char>('0' + number / 10)) +
+                           static_cast<char>('0' + number % 10) + "wb");
+    }
     size_t movi = out.Begin("LIST", "movi");
     const size_t moviFourCC = movi + 4;
     for (int frame = 0; frame < spec.frames; ++frame) {
@@ -241,9 +261,9 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
             out.Bytes(detail::VideoFrame(spec, frame));
             out.End(chunk);
         }
-        if (spec.audio) {
-            index.push_back({audioId, static_cast<uint32_t>(out.Position() - moviFourCC), audioChunkBytes});
-            size_t chunk = out.Begin(audioId);
+        for (const std::string& audioId : audioIds) {
+            index.push_back({audioId.c_str(), static_cast<uint32_t>(out.Position() - moviFourCC), audioChunkBytes});
+            size_t chunk = out.Begin(audioId.c_str());
             out.Bytes(detail::PcmSamples(samplesPerChunk, spec.channels, spec.bitsPerSample, frame * samplesPerChunk));
             out.End(chunk);
         }
