@@ -1,0 +1,117 @@
+// Stand-in of the audio transformation filter, on the stand-in kit: PCM in (8, 16, 24 or 32
+// bits, up to eight channels); out exactly the type SetOutputMediaType set (until then the
+// input's type), converted for real: rate by the nearest sample, channels (down-mixed to mono,
+// or the last channel repeated), sample size. Calls of IAudioTransformControl are recorded.
+#include <windows.h>
+#include <strmif.h>
+
+#include <algorithm>
+#include <new>
+
+#include "SiblingStandIns.h"
+#include "batchencoder/processor/ZUVOProcessorSiblingInterfaces.h"
+#include "tests/support/StandInModuleKit.h"
+#include "tests/support/standins/PcmFrames.h"
+#include "tests/support/standins/StandInFilter.h"
+
+using standin::Arg;
+using standin::PcmFormat;
+
+namespace siblings {
+
+namespace {
+
+class CAudioTransformation : public standin::CStandInFilter, public IAudioTransformControl {
+public:
+    explicit CAudioTransformation(const CLSID& clsid)
+        : CStandInFilter(L"Audio transformation stand-in", clsid, {L"In"}, {L"Out"})
+    {
+    }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IAudioTransformControl))
+            return GetInterface(static_cast<IAudioTransformControl*>(this), ppv);
+        return CStandInFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    HRESULT CheckInputType(int, const CMediaType& type) override
+    {
+        return standin::PcmFormatOf(type).Valid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
+    HRESULT GetOutputType(int output, int position, CMediaType* type) override
+    {
+        if (position != 0 || !m_requested.IsValid())
+            return CStandInFilter::GetOutputType(output, position, type);
+        *type = m_requested;
+        return S_OK;
+    }
+
+    long OutputBufferSize(int output) override
+    {
+        standin::PcmConverter converter;
+        converter.Reset(standin::PcmFormatOf(Input(0).CurrentMediaType()),
+                        standin::PcmFormatOf(Output(output).CurrentMediaType()));
+        const long in = std::max<long>(Input(0).UpstreamBufferSize(), 4096);
+        return std::max(CStandInFilter::OutputBufferSize(output), static_cast<long>(converter.MaxOutputBytes(in)));
+    }
+
+    STDMETHODIMP Pause() override
+    {
+        m_bConverting = false;
+        return CStandInFilter::Pause();
+    }
+    void OnNewSegment(int) override { m_converter.Restart(); }
+
+    HRESULT Transform(int, IMediaSample* in, IMediaSample* out) override
+    {
+        if (!m_bConverting) {
+            m_converter.Reset(standin::PcmFormatOf(Input(0).CurrentMediaType()),
+                              standin::PcmFormatOf(Output(0).CurrentMediaType()));
+            m_bConverting = true;
+        }
+        BYTE* source = nullptr;
+        BYTE* target = nullptr;
+        if (FAILED(in->GetPointer(&source)) || FAILED(out->GetPointer(&target)))
+            return E_FAIL;
+        const size_t written = m_converter.Convert(source, static_cast<size_t>(in->GetActualDataLength()), target,
+                                                   static_cast<size_t>(out->GetSize()));
+        return out->SetActualDataLength(static_cast<long>(written));
+    }
+
+    // IAudioTransformControl
+    STDMETHODIMP Reserved3() override
+    {
+        Record(kControl, 3, "Reserved3");
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetOutputMediaType(const AM_MEDIA_TYPE* type) override
+    {
+        Record(kControl, 4, "SetOutputMediaType", {Arg(type)});
+        if (!type)
+            return E_POINTER;
+        if (!standin::PcmFormatOf(*type).Valid())
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        return m_requested.Set(*type);
+    }
+
+private:
+    static constexpr const char* kControl = "IAudioTransformControl";
+
+    CMediaType m_requested;
+    standin::PcmConverter m_converter;
+    bool m_bConverting = false;
+};
+
+}  // namespace
+
+HRESULT CreateAudioTransformation(const CLSID& clsid, REFIID riid, void** ppv)
+{
+    return standin::CreateObject<CAudioTransformation>(clsid, riid, ppv);
+}
+
+}  // namespace siblings
