@@ -2,6 +2,8 @@
 // bits, up to eight channels); out exactly the type SetOutputMediaType set (until then the
 // input's type), converted for real: rate by the nearest sample, channels (down-mixed to mono,
 // or the last channel repeated), sample size. Calls of IAudioTransformControl are recorded.
+// Rates above 192,000 Hz are beyond it: for such a request it offers the requested format at the
+// input's rate (a transformation that cannot deliver what it was told).
 #include <windows.h>
 #include <strmif.h>
 
@@ -48,6 +50,12 @@ public:
         if (position != 0 || !m_requested.IsValid())
             return CStandInFilter::GetOutputType(output, position, type);
         *type = m_requested;
+        auto* wave = reinterpret_cast<WAVEFORMATEX*>(type->Format());
+        const DWORD inputRate = standin::PcmFormatOf(Input(0).CurrentMediaType()).samplesPerSecond;
+        if (wave && type->FormatLength() >= sizeof(WAVEFORMATEX) && wave->nSamplesPerSec > kMaxRate && inputRate) {
+            wave->nSamplesPerSec = inputRate;
+            wave->nAvgBytesPerSec = inputRate * wave->nBlockAlign;
+        }
         return S_OK;
     }
 
@@ -101,6 +109,7 @@ public:
 
 private:
     static constexpr const char* kControl = "IAudioTransformControl";
+    static constexpr DWORD kMaxRate = 192000;
 
     CMediaType m_requested;
     standin::PcmConverter m_converter;
