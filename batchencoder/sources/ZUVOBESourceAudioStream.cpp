@@ -38,9 +38,9 @@ bool NamesSubtype(const AM_MEDIA_TYPE& type, const GUID& subtype)
            IsEqualGUID(type.formattype, subtype);
 }
 
-// Decoded PCM with a sample size other than 8 or 16 bits, rewritten to 16 bits for the direct
-// connection to the transformation filter. An extensible format keeps its valid bits in step.
-void RewriteTo16Bits(CTQMediaType* type)
+}  // namespace
+
+void RewritePcmTo16Bits(CTQMediaType* type)
 {
     WAVEFORMATEX* format = type->GetWaveFormatEx();
     if (!format || format->wBitsPerSample == 8 || format->wBitsPerSample == 16)
@@ -53,8 +53,6 @@ void RewriteTo16Bits(CTQMediaType* type)
         reinterpret_cast<WAVEFORMATEXTENSIBLE*>(format)->Samples.wValidBitsPerSample = 16;
     type->SetSampleSize(format->nBlockAlign);
 }
-
-}  // namespace
 
 HRESULT CreateAudioMediaType(const WAVEFORMATEX* format, CTQMediaType* type)
 {
@@ -145,7 +143,7 @@ HRESULT CZUVOBESourceAudioStream::Build(IPin** outPin, CTQMediaType* outType, IP
     hr = fallback.Set(&decoded);
     if (FAILED(hr))
         return hr;
-    RewriteTo16Bits(&fallback);
+    RewritePcmTo16Bits(&fallback);
 
     CFennorGraph* graph = Graph();
     IFilterGraph2* filterGraph = FilterGraph();

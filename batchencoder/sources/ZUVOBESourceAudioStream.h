@@ -28,6 +28,11 @@ private:
     Microsoft::WRL::ComPtr<IBaseFilter> m_pResampler;
 };
 
+// Decoded PCM of another sample size than 8 or 16 bits, as the type for the direct connection
+// to the transformation filter: 16 bits (block align and bytes per second to match; an
+// extensible format's valid bits too). Other types stay as they are.
+void RewritePcmTo16Bits(CTQMediaType* type);
+
 // The audio media type of a wave format, as the DirectShow base classes build it: major type
 // audio, the subtype from the format tag (from SubFormat for WAVE_FORMAT_EXTENSIBLE),
 // FORMAT_WaveFormatEx with the whole format as block, fixed-size samples of the block align.

@@ -43,6 +43,14 @@ HRESULT UsableTypes(IPin** pin, std::vector<CTQMediaType>* types)
     return EnumPinMediaTypes(types, pin, &majors, &UsableSubtypes(), &formats);
 }
 
+// The value rounded to double precision: the x87 unit of a 32-bit build keeps intermediate
+// results in extended precision, which would let 4/3 x 480 cut to 639 instead of 640.
+double AsDouble(double value)
+{
+    volatile double rounded = value;
+    return rounded;
+}
+
 // Picture aspect X / Y of a type, or exactly 1.0 when the pair is the frame size itself (a type
 // without picture aspect information) or cannot be divided.
 double AspectValue(const CTQMediaType& type, long width, long height)
@@ -51,7 +59,7 @@ double AspectValue(const CTQMediaType& type, long width, long height)
     const long y = type.GetAspectRatioY();
     if ((x == width && y == height) || y == 0)
         return 1.0;
-    return static_cast<double>(x) / static_cast<double>(y);
+    return AsDouble(static_cast<double>(x) / static_cast<double>(y));
 }
 
 // The processor's aspect code for a target aspect value; -1 for none.
@@ -355,7 +363,7 @@ HRESULT CZUVOBESourceVideoStream::InsertVideoProcessor(ComPtr<IPin>& current, CT
     if (SUCCEEDED(hr))
         hr = control->SetOutputSize(width, height);
     if (SUCCEEDED(hr) && sourceAspect != 1.0 && resize == -1)
-        hr = control->SetOutputSize(static_cast<long>(sourceAspect * static_cast<double>(height)), height);
+        hr = control->SetOutputSize(static_cast<long>(AsDouble(sourceAspect * static_cast<double>(height))), height);
     if (FAILED(hr)) {
         LogError(hr, TypeTag(), "Can't set up the video processor");
         return hr;

@@ -37,6 +37,8 @@ struct WaveSpec {
     int channels = 1;
     int bitsPerSample = 16;
     int milliseconds = 500;
+    // Silent MP3 frames (44,100 Hz stereo) instead of PCM; the PCM fields are not used then.
+    bool mp3 = false;
 };
 
 namespace detail {
@@ -285,6 +287,37 @@ inline std::vector<uint8_t> BuildWave(const WaveSpec& spec)
 {
     detail::Writer out;
     const size_t samples = static_cast<size_t>(spec.samplesPerSecond) * spec.milliseconds / 1000;
+    if (spec.mp3) {
+        // Silent MPEG-1 layer III frames, 128 kbit/s at 44,100 Hz stereo, 1,152 samples each.
+        const size_t frames = (static_cast<size_t>(44100) * spec.milliseconds / 1000 + 1151) / 1152;
+        size_t riff = out.Begin("RIFF", "WAVE");
+        size_t fmt = out.Begin("fmt ");
+        out.U16(0x55);  // WAVE_FORMAT_MPEGLAYER3
+        out.U16(2);
+        out.U32(44100);
+        out.U32(16000);
+        out.U16(1);
+        out.U16(0);
+        out.U16(12);  // cbSize: the MPEGLAYER3WAVEFORMAT fields
+        out.U16(1);   // MPEGLAYER3_ID_MPEG
+        out.U32(2);   // MPEGLAYER3_FLAG_PADDINGOFF
+        out.U16(417);
+        out.U16(1);
+        out.U16(1393);
+        out.End(fmt);
+        size_t data = out.Begin("data");
+        for (size_t i = 0; i < frames; ++i) {
+            std::vector<uint8_t> frame(417, 0);
+            frame[0] = 0xFF;
+            frame[1] = 0xFB;
+            frame[2] = 0x90;
+            frame[3] = 0x64;
+            out.Bytes(frame);
+        }
+        out.End(data);
+        out.End(riff);
+        return std::move(out.Data());
+    }
     size_t riff = out.Begin("RIFF", "WAVE");
     size_t fmt = out.Begin("fmt ");
     detail::WaveFormat(out, spec.samplesPerSecond, spec.channels, spec.bitsPerSample);
