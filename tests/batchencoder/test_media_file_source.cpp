@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include "batchencoder/processor/FennorBEProcessor.h"
+#include "settings/ZUVOVideoFilterSettingsDocs.h"
+
 using namespace srctest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -254,6 +257,76 @@ TEST_F(MediaFileSource, TheSecondPassBuildsTheAudioTheFirstLeftOut)
     EXPECT_EQ(TypeText(pcm), TypeText(entries[2].type));
     // Nothing more to do for a third pass.
     EXPECT_EQ(S_FALSE, source->Restart());
+}
+
+}  // namespace
+
+namespace {
+
+// The encoder's own sources and processor with a writer that records.
+const FennorBEPartFactory& RealSourcesRecordingWriter()
+{
+    static const FennorBEPartFactory factory = {
+        &betest::FindRecordingWriter, {"RecordingWriter", &betest::CreateRecordingWriter},
+        MediaFileSourceClass(),       DVDSourceClass(),
+        AudioCDSourceClass(),         &CreateFennorBEProcessor,
+    };
+    return factory;
+}
+
+TEST_F(MediaFileSource, ATwoPassJobKeepsItsAudioAndItsProcessingChainInTheSecondPass)
+{
+    betest::Script() = betest::PartScript();
+    auto job = betest::MakeJob(Avi(TwoAudioStreams()));
+    CFennorBEOneFileSource* file = job->GetSource(0);
+    file->m_guidFileSource = CLSID_AsyncReader;
+    file->m_guidSourceSplitter = kAviSplitter;
+    CFennorBECmVideoSettings video;
+    ASSERT_EQ(S_OK, video.SelectItem("CFennorBECmVideoSettingMJPEG", 0, PSMatchMode::ClassName));
+    auto dest = betest::MakeDest(0, &video);
+    Append(dest->oStreamProcessor.m_vFilters, MakeChainFilter(1001, L"Enhancer", ZUVOVideoEnhancerSettingsDoc()));
+    Append(job->m_vVideoStreams, std::move(dest));
+    CFennorBECmAudioSettings audio;
+    ASSERT_EQ(S_OK, audio.SelectItem("CFennorBECmAudioSettingsPCMEncoder", 0, PSMatchMode::ClassName));
+    Append(job->m_vAudioStreams, betest::MakeDest(0, &audio));
+
+    HRESULT hr = E_FAIL;
+    auto encoder = std::make_unique<CFennorBatchEncoder>(&hr, 0, RealSourcesRecordingWriter());
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, encoder->CreateWriter(job.get()));
+
+    // The first pass: video only, through its processing chain into the first pass's encoder.
+    ASSERT_EQ(S_OK, encoder->CreateSourceForFile(file, 1)) << m_errors.Text();
+    CFennorBEBaseSource* source = encoder->GetSource();
+    EXPECT_EQ(0, source->GetConnection()->GetCount(&MEDIATYPE_Audio));
+    ASSERT_EQ(S_OK, encoder->ConnectSegment(job.get(), file, 1)) << m_errors.Text();
+    ComPtr<IPin> chainOut;
+    CTQMediaType type;
+    ASSERT_EQ(S_OK, encoder->GetProcessor()->GetConnection()->GetStream(chainOut.GetAddressOf(), &type, nullptr,
+                                                                       &MEDIATYPE_Video, 0));
+    EXPECT_EQ(L"Enhancer", OwnerName(chainOut.Get()));
+    ComPtr<IBaseFilter> firstPassEncoder;
+    ASSERT_EQ(S_OK, CoCreateInstance(graphtest::kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     reinterpret_cast<void**>(firstPassEncoder.GetAddressOf())));
+    IFilterGraph2* graph = *encoder->GetGraph(0)->GetFilterGraph2();
+    ASSERT_EQ(S_OK, graph->AddFilter(firstPassEncoder.Get(), L"First pass encoder"));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(chainOut.Get(), InPin(firstPassEncoder.Get()).Get(), &type));
+
+    // The second pass goes on with the same source, which now has the audio as well, and the
+    // processor takes the chain over that still feeds the encoder.
+    ASSERT_EQ(S_OK, encoder->CreateSourceForFile(file, 2)) << m_errors.Text();
+    EXPECT_EQ(source, encoder->GetSource());
+    EXPECT_EQ(1, source->GetConnection()->GetCount(&MEDIATYPE_Audio));
+    ASSERT_EQ(S_OK, encoder->ConnectSegment(job.get(), file, 2)) << m_errors.Text();
+    const std::vector<Entry> entries = Entries(encoder->GetProcessor()->GetConnection());
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ(chainOut.Get(), entries[0].pin.Get());
+    EXPECT_TRUE(IsEqualGUID(MEDIATYPE_Audio, entries[1].major));
+    EXPECT_EQ(L"First pass encoder", ConnectedFilter(chainOut.Get()));
+    EXPECT_THAT(betest::Script().calls, ::testing::Contains("Connect 1"));
+    EXPECT_THAT(betest::Script().calls, ::testing::Contains("Connect 2"));
+    encoder.reset();
+    EXPECT_EQ(0, betest::Script().writersAlive);
 }
 
 }  // namespace
