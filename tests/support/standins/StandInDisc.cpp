@@ -140,9 +140,8 @@ STDMETHODIMP CDiscFaces::GetSelection(long* title, long* chapter)
 STDMETHODIMP CDiscFaces::ApplySelection()
 {
     m_recorder.Record("IFennorDiscOpen", 13, "ApplySelection");
-    if (m_lTitle < 0)
-        return E_UNEXPECTED;
-    OnSelectionApplied();
+    if (m_lTitle >= 0)
+        OnSelectionApplied();
     return S_OK;
 }
 

@@ -384,7 +384,7 @@ STDMETHODIMP CStandInSourcePin::SetPositions(LONGLONG* current, DWORD currentFla
     if (stopHow == AM_SEEKING_AbsolutePositioning)
         newStop = *stop;
     else if (stopHow == AM_SEEKING_RelativePositioning || stopHow == AM_SEEKING_IncrementalPositioning)
-        newStop = (stopHow == AM_SEEKING_RelativePositioning ? m_llStop : newStart) + *stop;
+        newStop = (stopHow == AM_SEEKING_RelativePositioning ? std::min<LONGLONG>(m_llStop, m_pSource->Duration()) : newStart) + *stop;
     const LONGLONG keyframes = static_cast<LONGLONG>(m_pSource->Media().keyframes * 10000000.0);
     if (keyframes > 0)
         newStart -= newStart % keyframes;

@@ -82,7 +82,7 @@ private:
     CMediaType m_type;
     CCritSec m_csSeeking;  // never taken by the streaming thread
     LONGLONG m_llStart = 0;
-    LONGLONG m_llStop = 0;
+    LONGLONG m_llStop = MAXLONGLONG;  // the stream's end while no stop was set
     std::atomic<LONGLONG> m_llCurrent{0};
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
