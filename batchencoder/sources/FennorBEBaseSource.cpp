@@ -143,6 +143,12 @@ void CFennorBEBaseSource::SetFilterCLSIDs(const GUID* fileType, const GUID* file
     m_guidSplitter2 = splitter2 ? *splitter2 : GUID_NULL;
 }
 
+bool CFennorBEBaseSource::HasFilterCLSIDs() const
+{
+    return !IsEqualGUID(m_guidFileSource, GUID_NULL) || !IsEqualGUID(m_guidSplitter, GUID_NULL) ||
+           !IsEqualGUID(m_guidSplitter2, GUID_NULL);
+}
+
 std::wstring CFennorBEBaseSource::GetPath()
 {
     CAutoLock lock(m_lock);

@@ -105,6 +105,11 @@ protected:
     // stream fails the restart unless tolerated); those the first pass connected are
     // disconnected so that the second pass connects them again. S_FALSE when nothing changed.
     HRESULT PrepareSecondPass(bool tolerateMissingAudio, const char* typeName);
+    // Whether any of the three filter CLSIDs is given.
+    bool HasFilterCLSIDs() const;
+    // The start of a disc source's Open: opened once only, the base Open, filters to open with.
+    HRESULT OpenDiscOnce(const wchar_t* path, const StreamRequestList* requests, long mode, long title, long chapter,
+                         const char* typeName);
     // The disc sources: selects title and chapter (chapter below 0: the whole title) on the
     // disc source filter through its private interfaces, after checking the title count.
     // `unsupported` is the message for a filter without those interfaces.

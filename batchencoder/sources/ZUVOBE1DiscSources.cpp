@@ -21,12 +21,26 @@ const char* AudioCDTag()
     return ZUVODSBCLogTypeName<CZUVOBE1SourceAudioCD>();
 }
 
-bool AllNull(const GUID& a, const GUID& b, const GUID& c)
-{
-    return IsEqualGUID(a, GUID_NULL) && IsEqualGUID(b, GUID_NULL) && IsEqualGUID(c, GUID_NULL);
-}
-
 }  // namespace
+
+HRESULT CFennorBEBaseSource::OpenDiscOnce(const wchar_t* path, const StreamRequestList* requests, long mode,
+                                         long title, long chapter, const char* typeName)
+{
+    if (m_lMode != 0) {
+        LogError(E_INVALIDARG, typeName, "The disc source is open already");
+        return E_INVALIDARG;
+    }
+    HRESULT hr = CFennorBEBaseSource::Open(path, requests, mode, title, chapter);
+    if (FAILED(hr)) {
+        LogError(hr, typeName, "Can't open the disc");
+        return hr;
+    }
+    if (!HasFilterCLSIDs()) {
+        LogError(E_INVALIDARG, typeName, "No disc source filter");
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
 
 HRESULT CFennorBEBaseSource::SelectDiscTitle(IBaseFilter* disc, long title, long chapter, const char* unsupported,
                                             const char* typeName)
@@ -80,19 +94,9 @@ HRESULT CZUVOBE1SourceDVD::Open(const wchar_t* path, const StreamRequestList* re
                                 long chapter)
 {
     CAutoLock lock(m_lock);
-    if (m_lMode != 0) {
-        LogError(E_INVALIDARG, DvdTag(), "The DVD source is open already");
-        return E_INVALIDARG;
-    }
-    HRESULT hr = CFennorBEBaseSource::Open(path, requests, mode, title, chapter);
-    if (FAILED(hr)) {
-        LogError(hr, DvdTag(), "Can't open the DVD");
+    HRESULT hr = OpenDiscOnce(path, requests, mode, title, chapter, DvdTag());
+    if (FAILED(hr))
         return hr;
-    }
-    if (AllNull(m_guidFileSource, m_guidSplitter, m_guidSplitter2)) {
-        LogError(E_INVALIDARG, DvdTag(), "No disc source filter");
-        return E_INVALIDARG;
-    }
     if (m_lTitle < 0) {
         LogError(E_INVALIDARG, DvdTag(), "Unvalid title number[%d], for DVD", static_cast<int>(m_lTitle));
         return E_INVALIDARG;
@@ -183,19 +187,9 @@ HRESULT CZUVOBE1SourceAudioCD::Open(const wchar_t* path, const StreamRequestList
                                     long chapter)
 {
     CAutoLock lock(m_lock);
-    if (m_lMode != 0) {
-        LogError(E_INVALIDARG, AudioCDTag(), "The audio CD source is open already");
-        return E_INVALIDARG;
-    }
-    HRESULT hr = CFennorBEBaseSource::Open(path, requests, mode, title, chapter);
-    if (FAILED(hr)) {
-        LogError(hr, AudioCDTag(), "Can't open the audio CD");
+    HRESULT hr = OpenDiscOnce(path, requests, mode, title, chapter, AudioCDTag());
+    if (FAILED(hr))
         return hr;
-    }
-    if (AllNull(m_guidFileSource, m_guidSplitter, m_guidSplitter2)) {
-        LogError(E_INVALIDARG, AudioCDTag(), "No disc source filter");
-        return E_INVALIDARG;
-    }
     if (m_requests.HasKind(&MEDIATYPE_Audio) != S_OK) {
         LogError(E_INVALIDARG, AudioCDTag(), "An audio CD track has only audio to give");
         return E_INVALIDARG;

@@ -30,8 +30,7 @@ HRESULT CZUVOBE1SourceMediaFile::Open(const wchar_t* path, const StreamRequestLi
         LogError(hr, TypeTag(), "Can't open the media file");
         return hr;
     }
-    if (IsEqualGUID(m_guidFileSource, GUID_NULL) && IsEqualGUID(m_guidSplitter, GUID_NULL) &&
-        IsEqualGUID(m_guidSplitter2, GUID_NULL)) {
+    if (!HasFilterCLSIDs()) {
         LogError(E_INVALIDARG, TypeTag(), "No filters to open the media file with");
         return E_INVALIDARG;
     }

@@ -3,6 +3,7 @@
 #include <uuids.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,22 +264,56 @@ HRESULT CZUVOBESourceVideoStream::BuildChain(IPin** current, CTQMediaType* chose
     return hr;
 }
 
+HRESULT CZUVOBESourceVideoStream::CreateFormatFilter(const GUID& aliasId, const wchar_t* name,
+                                                     ComPtr<IBaseFilter>& member, const std::string& need,
+                                                     bool* leftOut, bool* created)
+{
+    *created = false;
+    HRESULT hr = CreateSiblingFilter(Graph(), aliasId, name, member.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) {
+        *created = true;
+        return S_OK;
+    }
+    const std::string module = DescribeSiblingFilter(aliasId);
+    if (m_bPreview) {
+        LogInfo("%s is not available: the preview takes the video as it is", module.c_str());
+        *leftOut = true;
+        return S_OK;
+    }
+    LogError(hr, TypeTag(), "%s is missing: %s", module.c_str(), need.c_str());
+    m_hrMissingModule = hr;
+    return hr;
+}
+
+HRESULT CZUVOBESourceVideoStream::ConnectFormatFilter(IBaseFilter* filter, ComPtr<IPin>& current,
+                                                      CTQMediaType* chosen, bool direct, const char* what)
+{
+    ComPtr<IPin> input;
+    HRESULT hr = GetInputPin(filter, 0, input.GetAddressOf());
+    if (SUCCEEDED(hr)) {
+        IPin* out = current.Get();
+        IPin* in = input.Get();
+        hr = direct && !IsEqualGUID(chosen->majortype, GUID_NULL) ? FilterGraph()->ConnectDirect(out, in, chosen)
+                                                                  : ConnectPinsAnyMediaType(&out, &in, FilterGraph(),
+                                                                                            direct ? nullptr : chosen);
+    }
+    if (SUCCEEDED(hr))
+        hr = GetOutputPin(filter, 0, current.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        LogError(hr, TypeTag(), "Can't connect the %s", what);
+    return hr;
+}
+
 HRESULT CZUVOBESourceVideoStream::InsertFrameRateCorrector(ComPtr<IPin>& current, CTQMediaType* chosen,
                                                            double target, bool* leftOut)
 {
-    HRESULT hr = CreateSiblingFilter(Graph(), kFrameRateCorrectorId, L"ZUVO Frame Rate Corrector",
-                                     m_pFrameRateCorrector.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        const std::string module = DescribeSiblingFilter(kFrameRateCorrectorId);
-        if (m_bPreview) {
-            LogInfo("%s is not available: the preview keeps the frame rate", module.c_str());
-            *leftOut = true;
-            return S_OK;
-        }
-        LogError(hr, TypeTag(), "%s is missing: the video needs %.3f frames per second", module.c_str(), target);
-        m_hrMissingModule = hr;
+    char need[80] = {};
+    std::snprintf(need, sizeof(need), "the video needs %.3f frames per second", target);
+    bool created = false;
+    HRESULT hr = CreateFormatFilter(kFrameRateCorrectorId, L"ZUVO Frame Rate Corrector", m_pFrameRateCorrector, need,
+                                    leftOut, &created);
+    if (FAILED(hr) || !created)
         return hr;
-    }
     ComPtr<IFrameRateCorrectorControl> control;
     hr = m_pFrameRateCorrector.As(&control);
     if (SUCCEEDED(hr))
@@ -287,48 +322,17 @@ HRESULT CZUVOBESourceVideoStream::InsertFrameRateCorrector(ComPtr<IPin>& current
         LogError(hr, TypeTag(), "Can't set the frame-rate corrector's rate");
         return hr;
     }
-    ComPtr<IPin> input;
-    hr = GetInputPin(m_pFrameRateCorrector.Get(), 0, input.GetAddressOf());
-    if (SUCCEEDED(hr)) {
-        IPin* out = current.Get();
-        IPin* in = input.Get();
-        hr = IsEqualGUID(chosen->majortype, GUID_NULL) ? ConnectPinsAnyMediaType(&out, &in, FilterGraph(), nullptr)
-                                                       : FilterGraph()->ConnectDirect(out, in, chosen);
-    }
-    if (SUCCEEDED(hr))
-        hr = GetOutputPin(m_pFrameRateCorrector.Get(), 0, current.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        LogError(hr, TypeTag(), "Can't connect the frame-rate corrector");
-    return hr;
+    return ConnectFormatFilter(m_pFrameRateCorrector.Get(), current, chosen, true, "frame-rate corrector");
 }
 
 HRESULT CZUVOBESourceVideoStream::InsertDeinterlacer(ComPtr<IPin>& current, CTQMediaType* chosen, bool* leftOut)
 {
-    HRESULT hr = CreateSiblingFilter(Graph(), kDeinterlacerId, L"ZUVO Deinterlacer",
-                                     m_pDeinterlacer.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        const std::string module = DescribeSiblingFilter(kDeinterlacerId);
-        if (m_bPreview) {
-            LogInfo("%s is not available: the preview shows the interlaced video", module.c_str());
-            *leftOut = true;
-            return S_OK;
-        }
-        LogError(hr, TypeTag(), "%s is missing: the video is interlaced", module.c_str());
-        m_hrMissingModule = hr;
+    bool created = false;
+    HRESULT hr = CreateFormatFilter(kDeinterlacerId, L"ZUVO Deinterlacer", m_pDeinterlacer,
+                                    "the video is interlaced", leftOut, &created);
+    if (FAILED(hr) || !created)
         return hr;
-    }
-    ComPtr<IPin> input;
-    hr = GetInputPin(m_pDeinterlacer.Get(), 0, input.GetAddressOf());
-    if (SUCCEEDED(hr)) {
-        IPin* out = current.Get();
-        IPin* in = input.Get();
-        hr = ConnectPinsAnyMediaType(&out, &in, FilterGraph(), chosen);
-    }
-    if (SUCCEEDED(hr))
-        hr = GetOutputPin(m_pDeinterlacer.Get(), 0, current.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        LogError(hr, TypeTag(), "Can't connect the deinterlacer");
-    return hr;
+    return ConnectFormatFilter(m_pDeinterlacer.Get(), current, chosen, false, "deinterlacer");
 }
 
 HRESULT CZUVOBESourceVideoStream::InsertVideoProcessor(ComPtr<IPin>& current, CTQMediaType* chosen,
@@ -341,17 +345,9 @@ HRESULT CZUVOBESourceVideoStream::InsertVideoProcessor(ComPtr<IPin>& current, CT
         LogError(hr, TypeTag(), "The video processor has no control interface");
         return hr;
     }
-    ComPtr<IPin> input;
-    hr = GetInputPin(m_pVideoProcessor.Get(), 0, input.GetAddressOf());
-    if (SUCCEEDED(hr)) {
-        IPin* out = current.Get();
-        IPin* in = input.Get();
-        hr = ConnectPinsAnyMediaType(&out, &in, FilterGraph(), chosen);
-    }
-    if (FAILED(hr)) {
-        LogError(hr, TypeTag(), "Can't connect the video processor");
+    hr = ConnectFormatFilter(m_pVideoProcessor.Get(), current, chosen, false, "video processor");
+    if (FAILED(hr))
         return hr;
-    }
 
     const long enhance = request->lImageEnhanceMode;
     const long resize = request->lResizeMode;
@@ -382,10 +378,7 @@ HRESULT CZUVOBESourceVideoStream::InsertVideoProcessor(ComPtr<IPin>& current, CT
             return hr;
         }
     }
-    hr = GetOutputPin(m_pVideoProcessor.Get(), 0, current.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        LogError(hr, TypeTag(), "The video processor has no output");
-    return hr;
+    return S_OK;
 }
 
 HRESULT CZUVOBESourceVideoStream::ConvertWithoutProcessor(ComPtr<IPin>& current, CTQMediaType* chosen,

@@ -6,6 +6,8 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
+#include <string>
+
 #include "batchencoder/sources/ZUVOBE1SourceStream.h"
 
 class CZUVOBESourceVideoStream : public CZUVOBE1SourceBaseStream {
@@ -23,6 +25,14 @@ public:
     void RemoveChainFilters();
 
 private:
+    // Creates a format filter of the chain into member (*created). Its module missing, a
+    // preview goes on without it (*leftOut) and a conversion fails naming it, `need` telling why.
+    HRESULT CreateFormatFilter(const GUID& aliasId, const wchar_t* name, Microsoft::WRL::ComPtr<IBaseFilter>& member,
+                               const std::string& need, bool* leftOut, bool* created);
+    // Connects current to the filter's first input, directly with *chosen (direct) or with the
+    // output's types (the type used goes to *chosen), and makes current its first output.
+    HRESULT ConnectFormatFilter(IBaseFilter* filter, Microsoft::WRL::ComPtr<IPin>& current, CTQMediaType* chosen,
+                                bool direct, const char* what);
     // Steps of BuildChain; each may replace *current by the output of the filter it inserted.
     HRESULT InsertFrameRateCorrector(Microsoft::WRL::ComPtr<IPin>& current, CTQMediaType* chosen, double target,
                                      bool* leftOut);
