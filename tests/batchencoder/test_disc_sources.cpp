@@ -164,6 +164,19 @@ TEST_F(DiscSources, AudioStreamsAreChosenByStreamIdAndAMissingOneFailsTheOpen)
         EXPECT_EQ(L"", ConnectedFilter(SplitterPin(*source, MEDIATYPE_Audio, nullptr, 0).Get()));
         EXPECT_EQ(L"ZUVO Audio Transformation filter", ConnectedFilter(SplitterPin(*source, MEDIATYPE_Audio, nullptr, 1).Get()));
     }
+    // Only an ID a selector can name counts: 384 is not 128.
+    {
+        NewEncoder(false);
+        standin::MediaDescription media;
+        media.streams = {standin::StreamDescription::Audio(48000, 2, 16).WithId(384),
+                         standin::StreamDescription::Audio(48000, 2, 16).WithId(128)};
+        Requests requests;
+        requests.Audio(&kDvdAudio, 128);
+        auto source = StreamSelectSource();
+        ASSERT_EQ(S_OK, source->Open(DescribedMedia(media).c_str(), requests.List(), 0, -1, -1));
+        EXPECT_EQ(L"", ConnectedFilter(SplitterPin(*source, MEDIATYPE_Audio, nullptr, 0).Get()));
+        EXPECT_EQ(L"ZUVO Audio Transformation filter", ConnectedFilter(SplitterPin(*source, MEDIATYPE_Audio, nullptr, 1).Get()));
+    }
     // By position, one more than the disc has: the DVD and the audio CD fail.
     {
         NewEncoder(false);
