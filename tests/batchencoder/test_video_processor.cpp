@@ -41,6 +41,15 @@ std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>> Chain(std::unique_ptr<C
     return chain;
 }
 
+// A job with one video destination stream whose chain holds the given filters.
+std::unique_ptr<CFennorBEJobEntry> JobWithChain(std::unique_ptr<CZUVOStreamProcessorFilter> a,
+                                                std::unique_ptr<CZUVOStreamProcessorFilter> b = nullptr)
+{
+    std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains;
+    chains.push_back(Chain(std::move(a), std::move(b)));
+    return JobWithChains(std::move(chains));
+}
+
 ZUVOVideoEnhancerSettingsDoc Enhancer(DWORD strength, bool autoColour)
 {
     ZUVOVideoEnhancerSettingsDoc doc;
@@ -95,10 +104,8 @@ TEST_F(VideoProcessor, AChainIsWiredInOrderConfiguredAndReportsWhatItDelivers)
     enhancer.Clear();
     rotator.Clear();
     OpenSource();
-    std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains;
-    chains.push_back(Chain(MakeChainFilter(1001, L"Enhancer", Enhancer(70, true)),
-                           MakeChainFilter(1003, L"Rotator", Rotator(1, 2))));
-    auto job = JobWithChains(std::move(chains));
+    auto job = JobWithChain(MakeChainFilter(1001, L"Enhancer", Enhancer(70, true)),
+                            MakeChainFilter(1003, L"Rotator", Rotator(1, 2)));
     auto processor = NewProcessor();
     ASSERT_EQ(S_OK, processor->Build(job.get(), m_source->GetConnection(), 0));
 
@@ -174,9 +181,7 @@ TEST_F(VideoProcessor, EachFilterIsToldItsOwnDocumentOnly)
         NewEncoder(false);
         OpenSource();
         c.calls->Clear();
-        std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains;
-        chains.push_back(Chain(c.filter()));
-        auto job = JobWithChains(std::move(chains));
+        auto job = JobWithChain(c.filter());
         auto processor = NewProcessor();
         ASSERT_EQ(S_OK, processor->Build(job.get(), m_source->GetConnection(), 0));
         EXPECT_THAT(c.calls->Texts(c.face), ::testing::ElementsAreArray(c.expected));
@@ -229,10 +234,8 @@ TEST_F(VideoProcessor, ChainsItCannotBuildAreRefused)
     OpenSource();
     // A filter type without a filter: refused after the filters before it joined the graph.
     {
-        std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains;
-        chains.push_back(Chain(MakeChainFilter(1001, L"Enhancer", Enhancer(50, true)),
-                               MakeChainFilter(1002, L"Nothing", Enhancer(50, true))));
-        auto job = JobWithChains(std::move(chains));
+        auto job = JobWithChain(MakeChainFilter(1001, L"Enhancer", Enhancer(50, true)),
+                                MakeChainFilter(1002, L"Nothing", Enhancer(50, true)));
         auto processor = NewProcessor();
         EXPECT_EQ(E_INVALIDARG, processor->Build(job.get(), m_source->GetConnection(), 0));
         EXPECT_TRUE(HasFilter(Graph(), L"Enhancer"));
@@ -240,9 +243,7 @@ TEST_F(VideoProcessor, ChainsItCannotBuildAreRefused)
     }
     // A type the table does not know (a document without the attribute reads 0).
     {
-        std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains;
-        chains.push_back(Chain(MakeChainFilter(0, L"Unknown", Enhancer(50, true))));
-        auto job = JobWithChains(std::move(chains));
+        auto job = JobWithChain(MakeChainFilter(0, L"Unknown", Enhancer(50, true)));
         auto processor = NewProcessor();
         EXPECT_EQ(E_INVALIDARG, processor->Build(job.get(), m_source->GetConnection(), 0));
     }
@@ -265,10 +266,8 @@ TEST_F(VideoProcessor, ChainsItCannotBuildAreRefused)
 TEST_F(VideoProcessor, TheSecondPassTakesOverTheChainsOfTheFirst)
 {
     OpenSource();
-    std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains;
-    chains.push_back(Chain(MakeChainFilter(1001, L"Enhancer", Enhancer(50, true)),
-                           MakeChainFilter(1003, L"Rotator", Rotator(1, 0))));
-    auto job = JobWithChains(std::move(chains));
+    auto job = JobWithChain(MakeChainFilter(1001, L"Enhancer", Enhancer(50, true)),
+                            MakeChainFilter(1003, L"Rotator", Rotator(1, 0)));
     auto first = NewProcessor();
     ASSERT_EQ(S_OK, first->Build(job.get(), m_source->GetConnection(), 1));
     // The first pass's encoder takes the chain's output.
