@@ -244,10 +244,8 @@ HRESULT CStandInSourcePin::Active()
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr) || !IsConnected())
         return hr;
-    {
-        CAutoLock lock(m_csSeeking);
-        m_llCurrent = m_llStart;
-    }
+    CAutoLock lock(m_csSeeking);
+    m_llCurrent = m_llStart;
     StartStreaming();
     return S_OK;
 }
@@ -258,6 +256,7 @@ HRESULT CStandInSourcePin::Inactive()
     // Decommitting wakes a thread waiting for a buffer; a flush wakes one still blocked in a
     // downstream filter that has not stopped yet.
     HRESULT hr = CBaseOutputPin::Inactive();
+    CAutoLock lock(m_csSeeking);  // a seek restarts the thread under the same lock
     for (int wait = 0; wait < 40 && m_bStreaming.load(); ++wait)
         Sleep(5);
     if (m_bStreaming.load() && IsConnected()) {
