@@ -60,7 +60,21 @@ int Luma(int r, int g, int b)
     return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
 }
 
-class SiblingStandIns : public SiblingTest {};
+// Every test leaves no object of any stand-in module alive.
+class SiblingStandIns : public SiblingTest {
+protected:
+    void TearDown() override
+    {
+        for (const ModuleRow& row : kModules) {
+            HMODULE module = GetModuleHandleW((SiblingFolder() + L"\\" + row.file).c_str());
+            auto canUnload = module ? reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllCanUnloadNow"))
+                                    : nullptr;
+            if (canUnload)
+                EXPECT_EQ(S_OK, canUnload()) << testing::PrintToString(std::wstring(row.file));
+        }
+        SiblingTest::TearDown();
+    }
+};
 
 }  // namespace
 
@@ -547,3 +561,27 @@ TEST_F(SiblingStandIns, StreamSelectSplitterDeliversItsDescribedStreamsFromTheSe
     EXPECT_EQ(30 * 160 * 120 * 2, frames.Bytes());
 }
 
+
+TEST_F(SiblingStandIns, TestRendererCompletesAndPassesSeekingUpstream)
+{
+    auto file = mediafiles::WriteAvi();  // video and audio, 0.4 s
+    ASSERT_TRUE(file->Valid());
+    Graph graph;
+    ComPtr<IBaseFilter> reader = graph.Add(graphtest::LoadedFileSource(file->Path()), L"File Source (Async)");
+    ComPtr<IBaseFilter> splitter = graph.Add(CreateByClsid(kAviSplitter), L"AVI Splitter");
+    ComPtr<IBaseFilter> videoSink = graph.Add(CreateById(AliasId(0x1B)), L"Video test renderer");
+    ComPtr<IBaseFilter> audioSink = graph.Add(CreateById(AliasId(0x1B)), L"Audio test renderer");
+    ASSERT_EQ(S_OK, graph.Connect(reader.Get(), 0, splitter.Get(), 0));
+    // It takes streams, not the reader's bytes.
+    EXPECT_TRUE(FAILED(graph.Connect(reader.Get(), 0, videoSink.Get(), 0)));
+    ASSERT_EQ(S_OK, graph.Connect(splitter.Get(), 0, videoSink.Get(), 0));
+    ASSERT_EQ(S_OK, graph.Connect(splitter.Get(), 1, audioSink.Get(), 0));
+    ComPtr<IMediaSeeking> sinkSeeking = As<IMediaSeeking>(videoSink.Get());
+    ASSERT_TRUE(sinkSeeking);
+    LONGLONG duration = 0;
+    EXPECT_EQ(S_OK, sinkSeeking->GetDuration(&duration));
+    EXPECT_EQ(4000000, duration);
+    // Each run completes afresh.
+    EXPECT_EQ(EC_COMPLETE, graph.RunToEnd());
+    EXPECT_EQ(EC_COMPLETE, graph.RunToEnd());
+}

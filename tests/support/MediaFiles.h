@@ -338,8 +338,9 @@ public:
         wchar_t name[MAX_PATH] = {};
         if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"zmf", 0, name))
             return;
-        // GetTempFileName made the file; the media file gets the wanted extension instead.
-        DeleteFileW(name);
+        // GetTempFileName made the file; it stays while the media file (with the wanted
+        // extension added) lives, so that no other process gets the same name meanwhile.
+        m_wsPlaceholder = name;
         std::wstring path = std::wstring(name) + extension;
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
@@ -356,6 +357,8 @@ public:
     {
         if (!m_wsPath.empty())
             DeleteFileW(m_wsPath.c_str());
+        if (!m_wsPlaceholder.empty())
+            DeleteFileW(m_wsPlaceholder.c_str());
     }
     TempMediaFile(const TempMediaFile&) = delete;
     TempMediaFile& operator=(const TempMediaFile&) = delete;
@@ -366,6 +369,7 @@ public:
 
 private:
     std::wstring m_wsPath;
+    std::wstring m_wsPlaceholder;
 };
 
 inline std::unique_ptr<TempMediaFile> WriteAvi(const AviSpec& spec = AviSpec())

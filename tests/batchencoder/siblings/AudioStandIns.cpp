@@ -23,21 +23,12 @@ namespace siblings {
 
 namespace {
 
-class CAudioTransformation : public standin::CStandInFilter, public IAudioTransformControl {
+class CAudioTransformation : public standin::CPrivateFace<standin::CStandInFilter, IAudioTransformControl> {
 public:
     explicit CAudioTransformation(const CLSID& clsid)
-        : CStandInFilter(L"Audio transformation stand-in", clsid, {L"In"}, {L"Out"})
+        : CPrivateFace("IAudioTransformControl", {}, L"Audio transformation stand-in", clsid,
+                       std::vector<std::wstring>{L"In"}, std::vector<std::wstring>{L"Out"})
     {
-    }
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IAudioTransformControl))
-            return GetInterface(static_cast<IAudioTransformControl*>(this), ppv);
-        return CStandInFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
     HRESULT CheckInputType(int, const CMediaType& type) override
@@ -48,7 +39,7 @@ public:
     HRESULT GetOutputType(int output, int position, CMediaType* type) override
     {
         if (position != 0 || !m_requested.IsValid())
-            return CStandInFilter::GetOutputType(output, position, type);
+            return CPrivateFace::GetOutputType(output, position, type);
         *type = m_requested;
         auto* wave = reinterpret_cast<WAVEFORMATEX*>(type->Format());
         const DWORD inputRate = standin::PcmFormatOf(Input(0).CurrentMediaType()).samplesPerSecond;
@@ -65,13 +56,13 @@ public:
         converter.Reset(standin::PcmFormatOf(Input(0).CurrentMediaType()),
                         standin::PcmFormatOf(Output(output).CurrentMediaType()));
         const long in = std::max<long>(Input(0).UpstreamBufferSize(), 4096);
-        return std::max(CStandInFilter::OutputBufferSize(output), static_cast<long>(converter.MaxOutputBytes(in)));
+        return std::max(CPrivateFace::OutputBufferSize(output), static_cast<long>(converter.MaxOutputBytes(in)));
     }
 
     STDMETHODIMP Pause() override
     {
         m_bConverting = false;
-        return CStandInFilter::Pause();
+        return CPrivateFace::Pause();
     }
     void OnNewSegment(int) override { m_converter.Restart(); }
 
@@ -92,14 +83,10 @@ public:
     }
 
     // IAudioTransformControl
-    STDMETHODIMP Reserved3() override
-    {
-        Record(kControl, 3, "Reserved3");
-        return E_NOTIMPL;
-    }
+    STDMETHODIMP Reserved3() override { return Reserved(3); }
     STDMETHODIMP SetOutputMediaType(const AM_MEDIA_TYPE* type) override
     {
-        Record(kControl, 4, "SetOutputMediaType", {Arg(type)});
+        Value(4, "SetOutputMediaType", Arg(type));
         if (!type)
             return E_POINTER;
         if (!standin::PcmFormatOf(*type).Valid())
@@ -108,7 +95,6 @@ public:
     }
 
 private:
-    static constexpr const char* kControl = "IAudioTransformControl";
     static constexpr DWORD kMaxRate = 192000;
 
     CMediaType m_requested;
@@ -118,9 +104,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateAudioTransformation(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CAudioTransformation>(clsid, riid, ppv);
-}
+const standin::CreateFunction CreateAudioTransformation = &standin::CreateObject<CAudioTransformation>;
 
 }  // namespace siblings

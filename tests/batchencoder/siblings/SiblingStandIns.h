@@ -4,20 +4,22 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "tests/support/StandInModuleKit.h"
+
 namespace siblings {
 
-HRESULT CreateVideoProcessor(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateFrameRateCorrector(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateDeinterlacer(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateVideoEnhancer(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateVideoRotator(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateVideo3D(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateVideoStabilisation(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateMpegVideoDecoder(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateAudioTransformation(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateDvdSource(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateAudioCdSource(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateStreamSelectSplitter(const CLSID& clsid, REFIID riid, void** ppv);
-HRESULT CreateTestRenderer(const CLSID& clsid, REFIID riid, void** ppv);
+extern const standin::CreateFunction CreateVideoProcessor;
+extern const standin::CreateFunction CreateFrameRateCorrector;
+extern const standin::CreateFunction CreateDeinterlacer;
+extern const standin::CreateFunction CreateVideoEnhancer;
+extern const standin::CreateFunction CreateVideoRotator;
+extern const standin::CreateFunction CreateVideo3D;
+extern const standin::CreateFunction CreateVideoStabilisation;
+extern const standin::CreateFunction CreateMpegVideoDecoder;
+extern const standin::CreateFunction CreateAudioTransformation;
+extern const standin::CreateFunction CreateDvdSource;
+extern const standin::CreateFunction CreateAudioCdSource;
+extern const standin::CreateFunction CreateStreamSelectSplitter;
+extern const standin::CreateFunction CreateTestRenderer;
 
 }  // namespace siblings

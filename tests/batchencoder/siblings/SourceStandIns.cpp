@@ -35,30 +35,30 @@ MediaDescription SplitterFile()
     return media;
 }
 
-}  // namespace
-
-HRESULT CreateDvdSource(const CLSID& clsid, REFIID riid, void** ppv)
+HRESULT DvdSource(const CLSID& clsid, REFIID riid, void** ppv)
 {
     return standin::QueryNewObject(new (std::nothrow) standin::CStandInDiscSource(L"DVD source stand-in", clsid,
                                                                                   standin::DvdTitleMedia(), 3, 4),
                                    riid, ppv);
 }
 
-HRESULT CreateAudioCdSource(const CLSID& clsid, REFIID riid, void** ppv)
+HRESULT AudioCdSource(const CLSID& clsid, REFIID riid, void** ppv)
 {
     return standin::QueryNewObject(new (std::nothrow) standin::CStandInCdSource(clsid, clsid, 1), riid, ppv);
 }
 
-HRESULT CreateStreamSelectSplitter(const CLSID& clsid, REFIID riid, void** ppv)
+HRESULT StreamSelectSplitter(const CLSID& clsid, REFIID riid, void** ppv)
 {
     return standin::QueryNewObject(
         new (std::nothrow) standin::CStandInFileSource(L"Stream-select splitter stand-in", clsid, SplitterFile()), riid,
         ppv);
 }
 
-HRESULT CreateTestRenderer(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<standin::CStandInTestRenderer>(clsid, riid, ppv);
-}
+}  // namespace
+
+const standin::CreateFunction CreateDvdSource = &DvdSource;
+const standin::CreateFunction CreateAudioCdSource = &AudioCdSource;
+const standin::CreateFunction CreateStreamSelectSplitter = &StreamSelectSplitter;
+const standin::CreateFunction CreateTestRenderer = &standin::CreateObject<standin::CStandInTestRenderer>;
 
 }  // namespace siblings

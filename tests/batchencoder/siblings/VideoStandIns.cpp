@@ -110,32 +110,24 @@ public:
     {
         return std::max(CStandInFilter::OutputBufferSize(output), PictureBytesOf(Output(output).CurrentMediaType()));
     }
-
-protected:
-    HRESULT Reserved(const char* interfaceName, int slot)
-    {
-        Record(interfaceName, slot, ("Reserved" + std::to_string(slot)).c_str());
-        return E_NOTIMPL;
-    }
 };
 
-#define ZUVO_RESERVED(iface, slot) \
-    STDMETHODIMP Reserved##slot() override { return Reserved(iface, slot); }
+// A video filter answering the private interface Face.
+template <class Face>
+using CVideoFilterWith = standin::CPrivateFace<CVideoFilter, Face>;
+
+#define ZUVO_RESERVED(slot) \
+    STDMETHODIMP Reserved##slot() override { return Reserved(slot); }
 
 // ---------------------------------------------------------------------------------------------
 
-class CVideoProcessor : public CVideoFilter, public IVideoProcessorAspect {
+// Records the slots of the control interface (up to 21) under its name, the later ones under
+// the aspect interface's.
+class CVideoProcessor : public CVideoFilterWith<IVideoProcessorAspect> {
 public:
-    explicit CVideoProcessor(const CLSID& clsid) : CVideoFilter(L"Video processor stand-in", clsid) {}
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    explicit CVideoProcessor(const CLSID& clsid)
+        : CPrivateFace(kControl, {IID_IVideoProcessorControl}, L"Video processor stand-in", clsid)
     {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IVideoProcessorControl) || IsEqualIID(riid, IID_IVideoProcessorAspect))
-            return GetInterface(static_cast<IVideoProcessorAspect*>(this), ppv);
-        return CVideoFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
     HRESULT CheckInputType(int, const CMediaType& type) override
@@ -183,16 +175,14 @@ public:
     // IVideoProcessorControl
     STDMETHODIMP SetEnhanceMode(long mode) override
     {
-        Record(kControl, 3, "SetEnhanceMode", {Arg(mode)});
-        return S_OK;
+        return Value(3, "SetEnhanceMode", Arg(mode));
     }
-    ZUVO_RESERVED(kControl, 4)
+    ZUVO_RESERVED(4)
     STDMETHODIMP SetResizeMode(long mode) override
     {
-        Record(kControl, 5, "SetResizeMode", {Arg(mode)});
-        return S_OK;
+        return Value(5, "SetResizeMode", Arg(mode));
     }
-    ZUVO_RESERVED(kControl, 6)
+    ZUVO_RESERVED(6)
     STDMETHODIMP SetOutputSize(long width, long height) override
     {
         Record(kControl, 7, "SetOutputSize", {Arg(width), Arg(height)});
@@ -202,28 +192,27 @@ public:
         m_lHeight = height;
         return S_OK;
     }
-    ZUVO_RESERVED(kControl, 8)
-    ZUVO_RESERVED(kControl, 9)
-    ZUVO_RESERVED(kControl, 10)
-    ZUVO_RESERVED(kControl, 11)
-    ZUVO_RESERVED(kControl, 12)
-    ZUVO_RESERVED(kControl, 13)
-    ZUVO_RESERVED(kControl, 14)
-    ZUVO_RESERVED(kControl, 15)
-    ZUVO_RESERVED(kControl, 16)
-    ZUVO_RESERVED(kControl, 17)
-    ZUVO_RESERVED(kControl, 18)
-    ZUVO_RESERVED(kControl, 19)
-    ZUVO_RESERVED(kControl, 20)
+    ZUVO_RESERVED(8)
+    ZUVO_RESERVED(9)
+    ZUVO_RESERVED(10)
+    ZUVO_RESERVED(11)
+    ZUVO_RESERVED(12)
+    ZUVO_RESERVED(13)
+    ZUVO_RESERVED(14)
+    ZUVO_RESERVED(15)
+    ZUVO_RESERVED(16)
+    ZUVO_RESERVED(17)
+    ZUVO_RESERVED(18)
+    ZUVO_RESERVED(19)
+    ZUVO_RESERVED(20)
     STDMETHODIMP SetOption21(long value) override
     {
-        Record(kControl, 21, "SetOption21", {Arg(value)});
-        return S_OK;
+        return Value(21, "SetOption21", Arg(value));
     }
     // IVideoProcessorAspect
-    ZUVO_RESERVED(kAspect, 22)
-    ZUVO_RESERVED(kAspect, 23)
-    ZUVO_RESERVED(kAspect, 24)
+    STDMETHODIMP Reserved22() override { return RecordReserved(kAspect, 22); }
+    STDMETHODIMP Reserved23() override { return RecordReserved(kAspect, 23); }
+    STDMETHODIMP Reserved24() override { return RecordReserved(kAspect, 24); }
     STDMETHODIMP SetAspectCode(long code) override
     {
         Record(kAspect, 25, "SetAspectCode", {Arg(code)});
@@ -265,23 +254,16 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-class CFrameRateCorrector : public CVideoFilter, public IFrameRateCorrectorControl {
+class CFrameRateCorrector : public CVideoFilterWith<IFrameRateCorrectorControl> {
 public:
-    explicit CFrameRateCorrector(const CLSID& clsid) : CVideoFilter(L"Frame rate corrector stand-in", clsid) {}
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    explicit CFrameRateCorrector(const CLSID& clsid)
+        : CPrivateFace("IFrameRateCorrectorControl", {}, L"Frame rate corrector stand-in", clsid)
     {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IFrameRateCorrectorControl))
-            return GetInterface(static_cast<IFrameRateCorrectorControl*>(this), ppv);
-        return CVideoFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
     HRESULT GetOutputType(int output, int position, CMediaType* type) override
     {
-        HRESULT hr = CVideoFilter::GetOutputType(output, position, type);
+        HRESULT hr = CPrivateFace::GetOutputType(output, position, type);
         if (hr == S_OK && m_llTimePerFrame > 0)
             SetTimePerFrame(*type, m_llTimePerFrame);
         return hr;
@@ -293,7 +275,7 @@ public:
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
         if (m_llTimePerFrame <= 0 || sample->GetTime(&start, &stop) != S_OK)
-            return CVideoFilter::OnReceive(input, sample);
+            return CPrivateFace::OnReceive(input, sample);
         if (!Output(0).IsConnected())
             return S_OK;
         if (!m_bTimed) {
@@ -321,7 +303,7 @@ public:
 
     STDMETHODIMP SetTargetFrameRate(double framesPerSecond) override
     {
-        Record("IFrameRateCorrectorControl", 3, "SetTargetFrameRate", {Arg(framesPerSecond)});
+        Value(3, "SetTargetFrameRate", Arg(framesPerSecond));
         if (!(framesPerSecond > 0.0))
             return E_INVALIDARG;
         m_llTimePerFrame = static_cast<REFERENCE_TIME>(10000000.0 / framesPerSecond + 0.5);
@@ -361,24 +343,17 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
-class CVideoEnhancer : public CVideoFilter, public IVideoEnhancerControl {
+class CVideoEnhancer : public CVideoFilterWith<IVideoEnhancerControl> {
 public:
-    explicit CVideoEnhancer(const CLSID& clsid) : CVideoFilter(L"Video enhancer stand-in", clsid) {}
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    explicit CVideoEnhancer(const CLSID& clsid)
+        : CPrivateFace("IVideoEnhancerControl", {}, L"Video enhancer stand-in", clsid)
     {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IVideoEnhancerControl))
-            return GetInterface(static_cast<IVideoEnhancerControl*>(this), ppv);
-        return CVideoFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
     STDMETHODIMP SetEnhancement(DWORD strength, DWORD flags, DWORD reserved1, DWORD reserved2, DWORD reserved3,
                                 DWORD reserved4) override
     {
-        Record("IVideoEnhancerControl", 3, "SetEnhancement",
+        Record(FaceName(), 3, "SetEnhancement",
                {Arg(strength), Arg(flags), Arg(reserved1), Arg(reserved2), Arg(reserved3), Arg(reserved4)});
         return S_OK;
     }
@@ -386,23 +361,16 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
-class CVideoRotator : public CVideoFilter, public IVideoRotatorControl {
+class CVideoRotator : public CVideoFilterWith<IVideoRotatorControl> {
 public:
-    explicit CVideoRotator(const CLSID& clsid) : CVideoFilter(L"Video rotator stand-in", clsid) {}
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    explicit CVideoRotator(const CLSID& clsid)
+        : CPrivateFace("IVideoRotatorControl", {}, L"Video rotator stand-in", clsid)
     {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IVideoRotatorControl))
-            return GetInterface(static_cast<IVideoRotatorControl*>(this), ppv);
-        return CVideoFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
     HRESULT GetOutputType(int output, int position, CMediaType* type) override
     {
-        HRESULT hr = CVideoFilter::GetOutputType(output, position, type);
+        HRESULT hr = CPrivateFace::GetOutputType(output, position, type);
         if (hr != S_OK || !QuarterTurn() || !IsPicture(*type))
             return hr;
         // The picture on its side: width and height change places, and so does the aspect.
@@ -450,22 +418,19 @@ public:
                            turns ? &turn : nullptr);
     }
 
-    ZUVO_RESERVED(kRotator, 3)
+    ZUVO_RESERVED(3)
     STDMETHODIMP SetRotationMode(long mode) override
     {
-        Record(kRotator, 4, "SetRotationMode", {Arg(mode)});
         m_lMode = mode;
-        return S_OK;
+        return Value(4, "SetRotationMode", Arg(mode));
     }
-    ZUVO_RESERVED(kRotator, 5)
+    ZUVO_RESERVED(5)
     STDMETHODIMP SetFillMode(long mode) override
     {
-        Record(kRotator, 6, "SetFillMode", {Arg(mode)});
-        return S_OK;
+        return Value(6, "SetFillMode", Arg(mode));
     }
 
 private:
-    static constexpr const char* kRotator = "IVideoRotatorControl";
     bool QuarterTurn() const { return (m_lMode & 1) != 0; }
 
     long m_lMode = 0;
@@ -473,86 +438,53 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-class CVideo3D : public CVideoFilter, public IVideo3DControl {
+class CVideo3D : public CVideoFilterWith<IVideo3DControl> {
 public:
-    explicit CVideo3D(const CLSID& clsid) : CVideoFilter(L"3D video filter stand-in", clsid) {}
+    explicit CVideo3D(const CLSID& clsid) : CPrivateFace("IVideo3DControl", {}, L"3D video filter stand-in", clsid) {}
 
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IVideo3DControl))
-            return GetInterface(static_cast<IVideo3DControl*>(this), ppv);
-        return CVideoFilter::NonDelegatingQueryInterface(riid, ppv);
-    }
-
-    ZUVO_RESERVED(k3D, 3)
+    ZUVO_RESERVED(3)
     STDMETHODIMP SetMode3D(long mode) override { return Value(4, "SetMode3D", Arg(mode)); }
-    ZUVO_RESERVED(k3D, 5)
+    ZUVO_RESERVED(5)
     STDMETHODIMP SetFlip(bool flip) override { return Value(6, "SetFlip", Arg(flip)); }
-    ZUVO_RESERVED(k3D, 7)
+    ZUVO_RESERVED(7)
     STDMETHODIMP SetBrightness(long brightness) override { return Value(8, "SetBrightness", Arg(brightness)); }
-    ZUVO_RESERVED(k3D, 9)
+    ZUVO_RESERVED(9)
     STDMETHODIMP SetDepthEffect(long depth) override { return Value(10, "SetDepthEffect", Arg(depth)); }
-    ZUVO_RESERVED(k3D, 11)
+    ZUVO_RESERVED(11)
     STDMETHODIMP SetFrameOffset(long frames) override { return Value(12, "SetFrameOffset", Arg(frames)); }
-    ZUVO_RESERVED(k3D, 13)
+    ZUVO_RESERVED(13)
     STDMETHODIMP SetFeatureCount(long count) override { return Value(14, "SetFeatureCount", Arg(count)); }
-    ZUVO_RESERVED(k3D, 15)
+    ZUVO_RESERVED(15)
     STDMETHODIMP SetDrawMotion(bool draw) override { return Value(16, "SetDrawMotion", Arg(draw)); }
-
-private:
-    static constexpr const char* k3D = "IVideo3DControl";
-    HRESULT Value(int slot, const char* operation, const std::string& value)
-    {
-        Record(k3D, slot, operation, {value});
-        return S_OK;
-    }
 };
 
 // ---------------------------------------------------------------------------------------------
 
-class CVideoStabilisation : public CVideoFilter, public IVideoStabilisationControl {
+class CVideoStabilisation : public CVideoFilterWith<IVideoStabilisationControl> {
 public:
-    explicit CVideoStabilisation(const CLSID& clsid) : CVideoFilter(L"Video stabilisation stand-in", clsid) {}
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    explicit CVideoStabilisation(const CLSID& clsid)
+        : CPrivateFace("IVideoStabilisationControl", {}, L"Video stabilisation stand-in", clsid)
     {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IVideoStabilisationControl))
-            return GetInterface(static_cast<IVideoStabilisationControl*>(this), ppv);
-        return CVideoFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
-    ZUVO_RESERVED(kStabilisation, 3)
+    ZUVO_RESERVED(3)
     STDMETHODIMP SetFeatureCount(long count) override { return Value(4, "SetFeatureCount", Arg(count)); }
-    ZUVO_RESERVED(kStabilisation, 5)
+    ZUVO_RESERVED(5)
     STDMETHODIMP SetSecondPass(bool secondPass) override { return Value(6, "SetSecondPass", Arg(secondPass)); }
-    ZUVO_RESERVED(kStabilisation, 7)
+    ZUVO_RESERVED(7)
     STDMETHODIMP SetDrawMotion(bool draw) override { return Value(8, "SetDrawMotion", Arg(draw)); }
-    ZUVO_RESERVED(kStabilisation, 9)
+    ZUVO_RESERVED(9)
     STDMETHODIMP SetStabMode(long mode) override { return Value(10, "SetStabMode", Arg(mode)); }
-    ZUVO_RESERVED(kStabilisation, 11)
+    ZUVO_RESERVED(11)
     STDMETHODIMP SetStabStrength(long strength) override { return Value(12, "SetStabStrength", Arg(strength)); }
-    ZUVO_RESERVED(kStabilisation, 13)
+    ZUVO_RESERVED(13)
     STDMETHODIMP SetTempPath(const wchar_t* path) override { return Value(14, "SetTempPath", Arg(path)); }
-    ZUVO_RESERVED(kStabilisation, 15)
+    ZUVO_RESERVED(15)
     STDMETHODIMP SetResize(bool resize) override { return Value(16, "SetResize", Arg(resize)); }
-    ZUVO_RESERVED(kStabilisation, 17)
+    ZUVO_RESERVED(17)
     STDMETHODIMP SetPreview(bool preview) override { return Value(18, "SetPreview", Arg(preview)); }
-    ZUVO_RESERVED(kStabilisation, 19)
+    ZUVO_RESERVED(19)
     STDMETHODIMP SetFastMode(bool fast) override { return Value(20, "SetFastMode", Arg(fast)); }
-
-private:
-    static constexpr const char* kStabilisation = "IVideoStabilisationControl";
-    HRESULT Value(int slot, const char* operation, const std::string& value)
-    {
-        Record(kStabilisation, slot, operation, {value});
-        return S_OK;
-    }
 };
 
 #undef ZUVO_RESERVED
@@ -618,37 +550,13 @@ private:
 
 }  // namespace
 
-HRESULT CreateVideoProcessor(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CVideoProcessor>(clsid, riid, ppv);
-}
-HRESULT CreateFrameRateCorrector(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CFrameRateCorrector>(clsid, riid, ppv);
-}
-HRESULT CreateDeinterlacer(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CDeinterlacer>(clsid, riid, ppv);
-}
-HRESULT CreateVideoEnhancer(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CVideoEnhancer>(clsid, riid, ppv);
-}
-HRESULT CreateVideoRotator(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CVideoRotator>(clsid, riid, ppv);
-}
-HRESULT CreateVideo3D(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CVideo3D>(clsid, riid, ppv);
-}
-HRESULT CreateVideoStabilisation(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CVideoStabilisation>(clsid, riid, ppv);
-}
-HRESULT CreateMpegVideoDecoder(const CLSID& clsid, REFIID riid, void** ppv)
-{
-    return standin::CreateObject<CMpegVideoDecoder>(clsid, riid, ppv);
-}
+const standin::CreateFunction CreateVideoProcessor = &standin::CreateObject<CVideoProcessor>;
+const standin::CreateFunction CreateFrameRateCorrector = &standin::CreateObject<CFrameRateCorrector>;
+const standin::CreateFunction CreateDeinterlacer = &standin::CreateObject<CDeinterlacer>;
+const standin::CreateFunction CreateVideoEnhancer = &standin::CreateObject<CVideoEnhancer>;
+const standin::CreateFunction CreateVideoRotator = &standin::CreateObject<CVideoRotator>;
+const standin::CreateFunction CreateVideo3D = &standin::CreateObject<CVideo3D>;
+const standin::CreateFunction CreateVideoStabilisation = &standin::CreateObject<CVideoStabilisation>;
+const standin::CreateFunction CreateMpegVideoDecoder = &standin::CreateObject<CMpegVideoDecoder>;
 
 }  // namespace siblings

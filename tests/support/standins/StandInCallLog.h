@@ -44,6 +44,18 @@ public:
     {
         RecordCall(m_lInstance, interfaceName, slot, operation, arguments);
     }
+    // Records a call of a slot that has no meaning here ("ReservedN") and answers E_NOTIMPL.
+    HRESULT RecordReserved(const char* interfaceName, int slot) const
+    {
+        Record(interfaceName, slot, ("Reserved" + std::to_string(slot)).c_str());
+        return E_NOTIMPL;
+    }
+    // Records a call that sets one value and answers S_OK.
+    HRESULT RecordValue(const char* interfaceName, int slot, const char* operation, const std::string& value) const
+    {
+        Record(interfaceName, slot, operation, {value});
+        return S_OK;
+    }
 
 private:
     long m_lInstance;

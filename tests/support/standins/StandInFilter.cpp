@@ -46,6 +46,18 @@ STDMETHODIMP CSeekingPassThrough::GetPreroll(LONGLONG* preroll) { ZUVO_FORWARD_S
 
 #undef ZUVO_FORWARD_SEEKING
 
+HRESULT SetBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request, long size)
+{
+    request->cBuffers = std::max<long>(request->cBuffers, 4);
+    request->cbBuffer = std::max<long>(request->cbBuffer, size);
+    request->cbAlign = std::max<long>(request->cbAlign, 1);
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = allocator->SetProperties(request, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer >= size ? S_OK : E_FAIL;
+}
+
 ComPtr<IMediaSeeking> PeerSeeking(CBasePin& pin)
 {
     ComPtr<IPin> peer;
@@ -150,15 +162,7 @@ HRESULT CStandInOutputPin::GetMediaType(int position, CMediaType* type)
 
 HRESULT CStandInOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
 {
-    const long size = m_pOwner->OutputBufferSize(m_iIndex);
-    request->cBuffers = std::max<long>(request->cBuffers, 4);
-    request->cbBuffer = std::max<long>(request->cbBuffer, size);
-    request->cbAlign = std::max<long>(request->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= size ? S_OK : E_FAIL;
+    return SetBuffers(allocator, request, m_pOwner->OutputBufferSize(m_iIndex));
 }
 
 ComPtr<IMediaSeeking> CStandInOutputPin::SeekingTarget()

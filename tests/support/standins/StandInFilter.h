@@ -11,8 +11,10 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseclasses/Filter.h"
@@ -159,6 +161,48 @@ private:
     std::vector<std::unique_ptr<CStandInOutputPin>> m_vOutputs;
     bool m_bCompleteSent = false;
 };
+
+// A stand-in filter of the class Base that also answers the private interface Face (whose
+// calls it records under faceName), and the IIDs of Face's base interfaces it lists.
+template <class Base, class Face>
+class CPrivateFace : public Base, public Face {
+public:
+    template <typename... Args>
+    CPrivateFace(const char* faceName, std::initializer_list<IID> alsoAnswers, Args&&... arguments)
+        : Base(std::forward<Args>(arguments)...), m_faceName(faceName), m_vAlsoAnswers(alsoAnswers)
+    {
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return this->GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return this->GetOwner()->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return this->GetOwner()->Release(); }
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        bool answered = IsEqualIID(riid, __uuidof(Face)) != 0;
+        for (const IID& also : m_vAlsoAnswers)
+            answered = answered || IsEqualIID(riid, also);
+        if (answered)
+            return GetInterface(static_cast<Face*>(this), ppv);
+        return Base::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+protected:
+    HRESULT Reserved(int slot) const { return this->RecordReserved(m_faceName, slot); }
+    HRESULT Value(int slot, const char* operation, const std::string& value) const
+    {
+        return this->RecordValue(m_faceName, slot, operation, value);
+    }
+    const char* FaceName() const { return m_faceName; }
+
+private:
+    const char* m_faceName;
+    std::vector<IID> m_vAlsoAnswers;
+};
+
+// Sets the buffers an output pin needs on its allocator: at least four of `size` bytes.
+HRESULT SetBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request, long size);
 
 // The test renderer: a sink with one input that takes any type but a file reader's byte stream.
 class CStandInTestRenderer : public CStandInFilter {

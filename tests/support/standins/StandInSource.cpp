@@ -10,6 +10,7 @@
 #include "tests/support/standins/PcmFrames.h"
 #include "tests/support/standins/VideoFrames.h"
 #include "tests/support/standins/MediaTypeText.h"
+#include "tests/support/standins/StandInFilter.h"
 
 namespace standin {
 
@@ -140,15 +141,7 @@ long CStandInSourcePin::SampleBytes() const
 
 HRESULT CStandInSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
 {
-    const long size = SampleBytes();
-    request->cBuffers = std::max<long>(request->cBuffers, 4);
-    request->cbBuffer = std::max<long>(request->cbBuffer, size);
-    request->cbAlign = std::max<long>(request->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= size ? S_OK : E_FAIL;
+    return SetBuffers(allocator, request, SampleBytes());
 }
 
 REFERENCE_TIME CStandInSourcePin::SampleTime(uint64_t index) const
@@ -251,10 +244,8 @@ HRESULT CStandInSourcePin::Active()
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr) || !IsConnected())
         return hr;
-    {
-        CAutoLock lock(m_csSeeking);
-        m_llCurrent = m_llStart;
-    }
+    CAutoLock lock(m_csSeeking);
+    m_llCurrent = m_llStart;
     StartStreaming();
     return S_OK;
 }
@@ -265,6 +256,7 @@ HRESULT CStandInSourcePin::Inactive()
     // Decommitting wakes a thread waiting for a buffer; a flush wakes one still blocked in a
     // downstream filter that has not stopped yet.
     HRESULT hr = CBaseOutputPin::Inactive();
+    CAutoLock lock(m_csSeeking);  // a seek restarts the thread under the same lock
     for (int wait = 0; wait < 40 && m_bStreaming.load(); ++wait)
         Sleep(5);
     if (m_bStreaming.load() && IsConnected()) {

@@ -80,7 +80,7 @@ private:
     CStandInSource* m_pSource;
     StreamDescription m_stream;
     CMediaType m_type;
-    CCritSec m_csSeeking;  // never taken by the streaming thread
+    CCritSec m_csSeeking;  // positions, and starting and ending the thread; never taken by the thread
     LONGLONG m_llStart = 0;
     LONGLONG m_llStop = MAXLONGLONG;  // the stream's end while no stop was set
     std::atomic<LONGLONG> m_llCurrent{0};
