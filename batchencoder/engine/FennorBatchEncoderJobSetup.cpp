@@ -459,6 +459,7 @@ HRESULT CFennorBatchEncoder::CreateSource(const FennorBESourceClass& sourceClass
         if (FAILED(hr))
             return Fail(hr, "The source %s can't start", sourceClass.className);
         source->SetFilterCLSIDs(&input.fileType, &input.fileSource, &input.splitter, &input.splitter2);
+        source->SetPreviewMode(IsPreview());
         hr = source->Open(input.path.c_str(), &m_requests, pass, input.title, input.chapter);
         if (FAILED(hr))
             return Fail(hr, "The source %s can't open its input", sourceClass.className);

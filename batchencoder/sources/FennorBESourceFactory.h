@@ -1,9 +1,7 @@
 #pragma once
 // The source classes the batch encoder creates, one per input kind: the media file source, the
-// DVD source and the audio CD source. A class whose creator is null is not available in this
-// build; the encoder then answers E_NOTIMPL for an input of that kind.
-//
-// A source class becomes available by giving its entry the creator CreateSourceObject<Source>.
+// DVD source and the audio CD source. A class whose creator is null is not available; the
+// encoder then answers E_NOTIMPL for an input of that kind.
 #include <windows.h>
 
 #include <new>

@@ -75,6 +75,15 @@ public:
         }
         return false;
     }
+    // Every line, for a failure message.
+    std::wstring Text()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::wstring text;
+        for (const auto& line : m_lines)
+            text += line.second + L"\n";
+        return text;
+    }
     size_t Count()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

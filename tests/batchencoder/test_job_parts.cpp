@@ -394,15 +394,16 @@ TEST_F(JobParts, SourceFailuresLeaveNoSource)
         EXPECT_EQ(nullptr, encoder->GetSource());
         EXPECT_EQ(0, Script().sourcesAlive);
     }
-    // Sources not built yet.
+    // The product's sources refuse an input without filters to open it with, and are not kept.
     auto encoder = NewEncoder(0, DefaultBEPartFactory());
     auto job = MakeJob(L"C:\\zuvo-in\\movie.avi");
-    EXPECT_EQ(E_NOTIMPL, encoder->CreateMediaFileSource(job->GetSource(0), 0, 0));
-    EXPECT_EQ(E_NOTIMPL, encoder->CreateDVDSource(job->GetSource(0), 0, 0));
-    EXPECT_EQ(E_NOTIMPL, encoder->CreateAudioCDSource(job->GetSource(0), 0, 0));
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"CZUVOBE1SourceMediaFile is not available"));
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"CZUVOBE1SourceDVD is not available"));
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"CZUVOBE1SourceAudioCD is not available"));
+    EXPECT_EQ(E_INVALIDARG, encoder->CreateMediaFileSource(job->GetSource(0), 0, 0));
+    EXPECT_EQ(E_INVALIDARG, encoder->CreateDVDSource(job->GetSource(0), 0, 0));
+    EXPECT_EQ(E_INVALIDARG, encoder->CreateAudioCDSource(job->GetSource(0), 0, 0));
+    EXPECT_EQ(nullptr, encoder->GetSource());
+    EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"The source CZUVOBE1SourceMediaFile can't open its input"));
+    EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"The source CZUVOBE1SourceDVD can't open its input"));
+    EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"The source CZUVOBE1SourceAudioCD can't open its input"));
 }
 
 TEST_F(JobParts, ProcessorAndSegmentConnection)
@@ -416,14 +417,14 @@ TEST_F(JobParts, ProcessorAndSegmentConnection)
     ASSERT_EQ(S_OK, encoder->CreateWriter(job.get()));
     EXPECT_EQ(E_POINTER, encoder->ConnectSegment(job.get(), nullptr, 0));
 
-    // This build processes no video: the processor is made and refuses to build.
+    // The recording source hands on no stream: the processor is made and refuses to build.
     Script().calls.clear();
-    EXPECT_EQ(E_NOTIMPL, encoder->ConnectSegment(job.get(), file, 0));
+    EXPECT_EQ(E_INVALIDARG, encoder->ConnectSegment(job.get(), file, 0));
     ASSERT_NE(nullptr, encoder->GetProcessor());
     EXPECT_EQ(std::wstring(L"CFennorBEProcessor"), encoder->GetProcessor()->GetName());
     EXPECT_EQ(encoder.get(), encoder->GetProcessor()->GetParent());
     EXPECT_TRUE(Script().calls.empty());  // the writer is not connected
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"Video processing is not available"));
+    EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"Can't copy the source's connection"));
 
     // No memory for a processor is E_OUTOFMEMORY, not a crash.
     Script().processorAllocationFails = true;
@@ -437,7 +438,7 @@ TEST_F(JobParts, ProcessorAndSegmentConnection)
 
     // ResetRun lets every part go.
     Script().processorConstruct = S_OK;
-    EXPECT_EQ(E_NOTIMPL, encoder->CreateProcessor(job.get(), file, encoder->GetSource()->GetConnection(), 0));
+    EXPECT_EQ(E_INVALIDARG, encoder->CreateProcessor(job.get(), file, encoder->GetSource()->GetConnection(), 0));
     EXPECT_EQ(S_OK, encoder->ResetRun());
     EXPECT_EQ(nullptr, encoder->GetWriter());
     EXPECT_EQ(nullptr, encoder->GetSource());

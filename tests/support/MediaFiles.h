@@ -22,10 +22,14 @@ struct AviSpec {
     // it is not 1 / framesPerSecond (0: that one), for lengths no whole frame rate gives.
     uint32_t videoScale = 0;
     uint32_t videoRate = 0;
+    // Uncompressed RGB24 frames, or YV12 planes (width and height even).
+    bool yv12 = false;
     bool audio = true;
     int samplesPerSecond = 8000;
     int channels = 1;
     int bitsPerSample = 16;
+    // PCM streams of the format above, interleaved after the video.
+    int audioStreams = 1;
 };
 
 struct WaveSpec {
@@ -33,6 +37,8 @@ struct WaveSpec {
     int channels = 1;
     int bitsPerSample = 16;
     int milliseconds = 500;
+    // Silent MP3 frames (44,100 Hz stereo) instead of PCM; the PCM fields are not used then.
+    bool mp3 = false;
 };
 
 namespace detail {
@@ -100,7 +106,10 @@ inline std::vector<uint8_t> PcmSamples(size_t samples, int channels, int bitsPer
             if (bitsPerSample == 8) {
                 bytes.push_back(high ? 0x90 : 0x70);
             } else {
+                // Little-endian, the value in the top 16 bits of wider samples.
                 const int16_t value = high ? 1000 : -1000;
+                for (int b = 16; b < bitsPerSample; b += 8)
+                    bytes.push_back(0);
                 bytes.push_back(static_cast<uint8_t>(value));
                 bytes.push_back(static_cast<uint8_t>(value >> 8));
             }
@@ -111,6 +120,8 @@ inline std::vector<uint8_t> PcmSamples(size_t samples, int channels, int bitsPer
 
 inline uint32_t VideoFrameBytes(const AviSpec& spec)
 {
+    if (spec.yv12)
+        return static_cast<uint32_t>(spec.width) * static_cast<uint32_t>(spec.height) * 3 / 2;
     const uint32_t stride = (static_cast<uint32_t>(spec.width) * 3 + 3) & ~3u;
     return stride * static_cast<uint32_t>(spec.height);
 }
@@ -135,7 +146,8 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
 {
     using detail::Writer;
     Writer out;
-    const int streams = (spec.video ? 1 : 0) + (spec.audio ? 1 : 0);
+    const int audioStreams = spec.audio ? spec.audioStreams : 0;
+    const int streams = (spec.video ? 1 : 0) + audioStreams;
     const uint32_t frameBytes = spec.video ? detail::VideoFrameBytes(spec) : 0;
     const uint16_t blockAlign = static_cast<uint16_t>(spec.channels * spec.bitsPerSample / 8);
     const size_t samplesPerChunk = AviAudioSamplesPerChunk(spec);
@@ -146,7 +158,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
     size_t hdrl = out.Begin("LIST", "hdrl");
     size_t avih = out.Begin("avih");
     out.U32(microSecondsPerFrame);
-    out.U32(static_cast<uint32_t>((frameBytes + audioChunkBytes) * spec.framesPerSecond));
+    out.U32(static_cast<uint32_t>((frameBytes + audioChunkBytes * audioStreams) * spec.framesPerSecond));
     out.U32(0);
     out.U32(0x10 | 0x100);  // AVIF_HASINDEX | AVIF_ISINTERLEAVED
     out.U32(static_cast<uint32_t>(spec.frames));
@@ -163,7 +175,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         size_t strl = out.Begin("LIST", "strl");
         size_t strh = out.Begin("strh");
         out.FourCC("vids");
-        out.FourCC("DIB ");
+        out.FourCC(spec.yv12 ? "YV12" : "DIB ");
         out.U32(0);
         out.U16(0);
         out.U16(0);
@@ -185,8 +197,13 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         out.U32(static_cast<uint32_t>(spec.width));
         out.U32(static_cast<uint32_t>(spec.height));
         out.U16(1);
-        out.U16(24);
-        out.U32(0);  // BI_RGB
+        if (spec.yv12) {
+            out.U16(12);
+            out.FourCC("YV12");
+        } else {
+            out.U16(24);
+            out.U32(0);  // BI_RGB
+        }
         out.U32(frameBytes);
         out.U32(0);
         out.U32(0);
@@ -195,7 +212,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
         out.End(strf);
         out.End(strl);
     }
-    if (spec.audio) {
+    for (int stream = 0; stream < audioStreams; ++stream) {
         size_t strl = out.Begin("LIST", "strl");
         size_t strh = out.Begin("strh");
         out.FourCC("auds");
@@ -231,7 +248,12 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
     };
     std::vector<IndexEntry> index;
     const char* videoId = "00db";
-    const char* audioId = spec.video ? "01wb" : "00wb";
+    std::vector<std::string> audioIds;
+    for (int stream = 0; stream < audioStreams; ++stream) {
+        const int number = stream + (spec.video ? 1 : 0);
+        audioIds.push_back(std::string(1, static_cast<char>('0' + number / 10)) +
+                           static_cast<char>('0' + number % 10) + "wb");
+    }
     size_t movi = out.Begin("LIST", "movi");
     const size_t moviFourCC = movi + 4;
     for (int frame = 0; frame < spec.frames; ++frame) {
@@ -241,9 +263,9 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
             out.Bytes(detail::VideoFrame(spec, frame));
             out.End(chunk);
         }
-        if (spec.audio) {
-            index.push_back({audioId, static_cast<uint32_t>(out.Position() - moviFourCC), audioChunkBytes});
-            size_t chunk = out.Begin(audioId);
+        for (const std::string& audioId : audioIds) {
+            index.push_back({audioId.c_str(), static_cast<uint32_t>(out.Position() - moviFourCC), audioChunkBytes});
+            size_t chunk = out.Begin(audioId.c_str());
             out.Bytes(detail::PcmSamples(samplesPerChunk, spec.channels, spec.bitsPerSample, frame * samplesPerChunk));
             out.End(chunk);
         }
@@ -265,6 +287,37 @@ inline std::vector<uint8_t> BuildWave(const WaveSpec& spec)
 {
     detail::Writer out;
     const size_t samples = static_cast<size_t>(spec.samplesPerSecond) * spec.milliseconds / 1000;
+    if (spec.mp3) {
+        // Silent MPEG-1 layer III frames, 128 kbit/s at 44,100 Hz stereo, 1,152 samples each.
+        const size_t frames = (static_cast<size_t>(44100) * spec.milliseconds / 1000 + 1151) / 1152;
+        size_t riff = out.Begin("RIFF", "WAVE");
+        size_t fmt = out.Begin("fmt ");
+        out.U16(0x55);  // WAVE_FORMAT_MPEGLAYER3
+        out.U16(2);
+        out.U32(44100);
+        out.U32(16000);
+        out.U16(1);
+        out.U16(0);
+        out.U16(12);  // cbSize: the MPEGLAYER3WAVEFORMAT fields
+        out.U16(1);   // MPEGLAYER3_ID_MPEG
+        out.U32(2);   // MPEGLAYER3_FLAG_PADDINGOFF
+        out.U16(417);
+        out.U16(1);
+        out.U16(1393);
+        out.End(fmt);
+        size_t data = out.Begin("data");
+        for (size_t i = 0; i < frames; ++i) {
+            std::vector<uint8_t> frame(417, 0);
+            frame[0] = 0xFF;
+            frame[1] = 0xFB;
+            frame[2] = 0x90;
+            frame[3] = 0x64;
+            out.Bytes(frame);
+        }
+        out.End(data);
+        out.End(riff);
+        return std::move(out.Data());
+    }
     size_t riff = out.Begin("RIFF", "WAVE");
     size_t fmt = out.Begin("fmt ");
     detail::WaveFormat(out, spec.samplesPerSecond, spec.channels, spec.bitsPerSample);
@@ -285,8 +338,9 @@ public:
         wchar_t name[MAX_PATH] = {};
         if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"zmf", 0, name))
             return;
-        // GetTempFileName made the file; the media file gets the wanted extension instead.
-        DeleteFileW(name);
+        // GetTempFileName made the file; it stays while the media file (with the wanted
+        // extension added) lives, so that no other process gets the same name meanwhile.
+        m_wsPlaceholder = name;
         std::wstring path = std::wstring(name) + extension;
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
@@ -303,6 +357,8 @@ public:
     {
         if (!m_wsPath.empty())
             DeleteFileW(m_wsPath.c_str());
+        if (!m_wsPlaceholder.empty())
+            DeleteFileW(m_wsPlaceholder.c_str());
     }
     TempMediaFile(const TempMediaFile&) = delete;
     TempMediaFile& operator=(const TempMediaFile&) = delete;
@@ -313,6 +369,7 @@ public:
 
 private:
     std::wstring m_wsPath;
+    std::wstring m_wsPlaceholder;
 };
 
 inline std::unique_ptr<TempMediaFile> WriteAvi(const AviSpec& spec = AviSpec())

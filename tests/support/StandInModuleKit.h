@@ -50,6 +50,29 @@ HRESULT QueryNewObject(T* object, REFIID riid, void** ppv)
     return QueryNewObject(object, riid, ppv, [](T&) { return S_OK; });
 }
 
+// An object of the filter kit made with the CLSID it was asked for, handed out as riid.
+template <typename T>
+HRESULT CreateObject(const CLSID& clsid, REFIID riid, void** ppv)
+{
+    return QueryNewObject(new (std::nothrow) T(clsid), riid, ppv);
+}
+
+// One row of a module's creation table: a CLSID the module answers and how its objects are made.
+struct CreationRow {
+    CLSID clsid;
+    CreateFunction create;
+};
+
+// The object of the table's row for clsid; CLASS_E_CLASSNOTAVAILABLE for a CLSID without a row.
+template <size_t N>
+HRESULT CreateFromTable(const CreationRow (&rows)[N], const CLSID& clsid, REFIID riid, void** ppv)
+{
+    for (const CreationRow& row : rows)
+        if (IsEqualCLSID(row.clsid, clsid))
+            return row.create(clsid, riid, ppv);
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
 class ClassFactory : public IClassFactory {
 public:
     ClassFactory(const CLSID& clsid, CreateFunction create) : m_clsid(clsid), m_create(create) { ++g_liveObjects; }

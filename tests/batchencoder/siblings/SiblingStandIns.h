@@ -1,0 +1,25 @@
+#pragma once
+// The stand-ins of the sibling modules that the batch encoder's sources, decode chains and video
+// processor create, one creation function each (the module table is in SiblingModule.cpp).
+#include <windows.h>
+#include <unknwn.h>
+
+#include "tests/support/StandInModuleKit.h"
+
+namespace siblings {
+
+extern const standin::CreateFunction CreateVideoProcessor;
+extern const standin::CreateFunction CreateFrameRateCorrector;
+extern const standin::CreateFunction CreateDeinterlacer;
+extern const standin::CreateFunction CreateVideoEnhancer;
+extern const standin::CreateFunction CreateVideoRotator;
+extern const standin::CreateFunction CreateVideo3D;
+extern const standin::CreateFunction CreateVideoStabilisation;
+extern const standin::CreateFunction CreateMpegVideoDecoder;
+extern const standin::CreateFunction CreateAudioTransformation;
+extern const standin::CreateFunction CreateDvdSource;
+extern const standin::CreateFunction CreateAudioCdSource;
+extern const standin::CreateFunction CreateStreamSelectSplitter;
+extern const standin::CreateFunction CreateTestRenderer;
+
+}  // namespace siblings

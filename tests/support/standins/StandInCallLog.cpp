@@ -1,0 +1,111 @@
+#include "tests/support/standins/StandInCallLog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "baseclasses/CritSec.h"
+#include "tests/support/standins/MediaTypeText.h"
+
+namespace standin {
+
+namespace {
+
+struct Log {
+    CCritSec lock;
+    std::string text;
+    long instances = 0;
+};
+
+Log& TheLog()
+{
+    static Log log;
+    return log;
+}
+
+// Tabs and line ends would split a field.
+std::string Field(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+}  // namespace
+
+std::string Arg(long value) { return std::to_string(value); }
+std::string Arg(int value) { return std::to_string(value); }
+std::string Arg(unsigned long value) { return std::to_string(value); }
+std::string Arg(unsigned int value) { return std::to_string(value); }
+std::string Arg(long long value) { return std::to_string(value); }
+std::string Arg(bool value) { return value ? "true" : "false"; }
+
+std::string Arg(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.6g", value);
+    return text;
+}
+
+std::string Arg(const wchar_t* text)
+{
+    if (!text)
+        return "null";
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return "";
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], bytes, nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(bytes - 1));
+    return utf8;
+}
+
+std::string Arg(const char* text) { return text ? text : "null"; }
+std::string Arg(const AM_MEDIA_TYPE* type) { return MediaTypeText(type); }
+std::string Arg(const void* pointer) { return pointer ? "pointer" : "null"; }
+
+long NewInstanceNumber()
+{
+    Log& log = TheLog();
+    CAutoLock lock(log.lock);
+    return ++log.instances;
+}
+
+void RecordCall(long instance, const char* interfaceName, int slot, const char* operation,
+                std::initializer_list<std::string> arguments)
+{
+    std::string line = std::to_string(instance) + "\t" + Field(interfaceName) + "\t" + std::to_string(slot) + "\t" +
+                       Field(operation);
+    for (const std::string& argument : arguments)
+        line += "\t" + Field(argument);
+    line += "\n";
+    Log& log = TheLog();
+    CAutoLock lock(log.lock);
+    log.text += line;
+}
+
+}  // namespace standin
+
+// The log as text with its terminating zero; copies what fits into the buffer (always
+// terminated when capacity > 0) and returns the size the whole text needs.
+extern "C" long WINAPI StandInGetCallLog(char* buffer, long capacity)
+{
+    standin::Log& log = standin::TheLog();
+    CAutoLock lock(log.lock);
+    const long needed = static_cast<long>(log.text.size()) + 1;
+    if (buffer && capacity > 0) {
+        const long count = needed < capacity ? needed - 1 : capacity - 1;
+        std::memcpy(buffer, log.text.data(), static_cast<size_t>(count));
+        buffer[count] = '\0';
+    }
+    return needed;
+}
+
+// Empties the log and numbers the filters made afterwards from 1 again.
+extern "C" void WINAPI StandInClearCallLog()
+{
+    standin::Log& log = standin::TheLog();
+    CAutoLock lock(log.lock);
+    log.text.clear();
+    log.instances = 0;
+}
