@@ -233,18 +233,33 @@ public:
         return Connect(PinOf(from, PINDIR_OUTPUT, output).Get(), PinOf(to, PINDIR_INPUT, input).Get());
     }
 
-    // Runs unclocked to EC_COMPLETE, then stops; the event code, or a failure.
+    // Runs unclocked until the graph's event queue brings EC_COMPLETE (or an abort), then
+    // stops; the event code, or a failure. Events of an earlier run are dropped first: under
+    // Wine 8, WaitForCompletion answers at once once a graph has completed before.
     long RunToEnd(DWORD timeoutMs = 20000)
     {
         ComPtr<IMediaFilter> filter = As<IMediaFilter>(m_graph.Get());
         ComPtr<IMediaEventEx> events;
         m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(events.GetAddressOf()));
-        if (!filter || !events || FAILED(filter->SetSyncSource(nullptr)) || FAILED(Control()->Run()))
+        if (!filter || !events || FAILED(filter->SetSyncSource(nullptr)))
             return -1;
         long code = 0;
-        const HRESULT hr = events->WaitForCompletion(static_cast<long>(timeoutMs), &code);
+        LONG_PTR first = 0, second = 0;
+        while (events->GetEvent(&code, &first, &second, 0) == S_OK)
+            events->FreeEventParams(code, first, second);
+        if (FAILED(Control()->Run()))
+            return -1;
+        const DWORD end = GetTickCount() + timeoutMs;
+        long result = VFW_E_TIMEOUT;
+        while (result == VFW_E_TIMEOUT && static_cast<LONG>(end - GetTickCount()) > 0) {
+            if (events->GetEvent(&code, &first, &second, 50) != S_OK)
+                continue;
+            events->FreeEventParams(code, first, second);
+            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT)
+                result = code;
+        }
         Control()->Stop();
-        return SUCCEEDED(hr) ? code : hr;
+        return result;
     }
 
 private:

@@ -564,18 +564,26 @@ TEST_F(SiblingStandIns, StreamSelectSplitterDeliversItsDescribedStreamsFromTheSe
 
 TEST_F(SiblingStandIns, TestRendererCompletesAndPassesSeekingUpstream)
 {
-    auto file = mediafiles::WriteAvi();  // video and audio, 0.4 s
-    ASSERT_TRUE(file->Valid());
+    standin::MediaDescription media;
+    media.seconds = 0.4;
+    media.streams = {standin::StreamDescription::Video("YUY2", 64, 48, 25.0),
+                     standin::StreamDescription::Audio(8000, 1, 16)};
+    mediafiles::TempMediaFile file(media.Bytes(), L".mpg");
+    ASSERT_TRUE(file.Valid());
     Graph graph;
-    ComPtr<IBaseFilter> reader = graph.Add(graphtest::LoadedFileSource(file->Path()), L"File Source (Async)");
-    ComPtr<IBaseFilter> splitter = graph.Add(CreateByClsid(kAviSplitter), L"AVI Splitter");
+    ComPtr<IBaseFilter> splitter = graph.Add(CreateById(AliasId(0x24)), nullptr);
+    ASSERT_TRUE(splitter);
+    ASSERT_EQ(S_OK, As<IFileSourceFilter>(splitter.Get())->Load(file.Path().c_str(), nullptr));
     ComPtr<IBaseFilter> videoSink = graph.Add(CreateById(AliasId(0x1B)), L"Video test renderer");
     ComPtr<IBaseFilter> audioSink = graph.Add(CreateById(AliasId(0x1B)), L"Audio test renderer");
-    ASSERT_EQ(S_OK, graph.Connect(reader.Get(), 0, splitter.Get(), 0));
-    // It takes streams, not the reader's bytes.
-    EXPECT_TRUE(FAILED(graph.Connect(reader.Get(), 0, videoSink.Get(), 0)));
     ASSERT_EQ(S_OK, graph.Connect(splitter.Get(), 0, videoSink.Get(), 0));
     ASSERT_EQ(S_OK, graph.Connect(splitter.Get(), 1, audioSink.Get(), 0));
+    // It takes streams, not a file reader's bytes.
+    ComPtr<IBaseFilter> reader = graph.Add(graphtest::LoadedFileSource(file.Path()), L"File Source (Async)");
+    ComPtr<IBaseFilter> spare = graph.Add(CreateById(AliasId(0x1B)), L"Spare test renderer");
+    EXPECT_TRUE(FAILED(graph.Connect(reader.Get(), 0, spare.Get(), 0)));
+    ASSERT_EQ(S_OK, graph.Builder()->RemoveFilter(spare.Get()));
+
     ComPtr<IMediaSeeking> sinkSeeking = As<IMediaSeeking>(videoSink.Get());
     ASSERT_TRUE(sinkSeeking);
     LONGLONG duration = 0;

@@ -220,15 +220,16 @@ STDMETHODIMP_(ULONG) CStandInFilter::GetMiscFlags()
 
 STDMETHODIMP CStandInFilter::Pause()
 {
-    CAutoLock lock(m_csFilter);
-    if (IsStopped())
-        m_bCompleteSent = false;
+    {
+        CAutoLock lock(m_csComplete);
+        if (IsStopped())
+            m_bCompleteSent = false;
+    }
     return CBaseFilter::Pause();
 }
 
 STDMETHODIMP CStandInFilter::Run(REFERENCE_TIME start)
 {
-    CAutoLock lock(m_csFilter);
     HRESULT hr = CBaseFilter::Run(start);
     if (SUCCEEDED(hr))
         SendCompleteIfDone();
@@ -332,10 +333,8 @@ void CStandInFilter::OnEndOfStream(int input)
             Output(output).DeliverEndOfStream();
         return;
     }
-    if (m_vOutputs.empty()) {
-        CAutoLock lock(m_csFilter);
+    if (m_vOutputs.empty())
         SendCompleteIfDone();
-    }
 }
 
 void CStandInFilter::OnFlush(int input, bool begin)
@@ -349,26 +348,31 @@ void CStandInFilter::OnFlush(int input, bool begin)
     }
     if (!begin) {
         OnNewSegment(input);
-        CAutoLock lock(m_csFilter);
+        CAutoLock lock(m_csComplete);
         m_bCompleteSent = false;
     }
 }
 
 void CStandInFilter::SendCompleteIfDone()
 {
-    if (!m_vOutputs.empty() || m_bCompleteSent || GetFilterState() != State_Running)
-        return;
-    bool any = false;
-    for (const auto& input : m_vInputs) {
-        if (!input->IsConnected())
-            continue;
-        if (!input->HasReceivedEndOfStream())
+    {
+        CAutoLock lock(m_csComplete);
+        if (!m_vOutputs.empty() || m_bCompleteSent || GetFilterState() != State_Running)
             return;
-        any = true;
+        bool any = false;
+        for (const auto& input : m_vInputs) {
+            if (!input->IsConnected())
+                continue;
+            if (!input->HasReceivedEndOfStream())
+                return;
+            any = true;
+        }
+        if (!any)
+            return;
+        m_bCompleteSent = true;
     }
-    if (!any)
-        return;
-    m_bCompleteSent = true;
+    // No lock of ours while the graph takes the event: Wine's graph holds its own lock both
+    // there and while it stops the filters, which take the filter's lock.
     NotifyEvent(EC_COMPLETE, S_OK, 0);
 }
 

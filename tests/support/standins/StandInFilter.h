@@ -159,6 +159,7 @@ private:
 
     std::vector<std::unique_ptr<CStandInInputPin>> m_vInputs;
     std::vector<std::unique_ptr<CStandInOutputPin>> m_vOutputs;
+    CCritSec m_csComplete;  // the sink's completion; never held while calling the graph
     bool m_bCompleteSent = false;
 };
 

@@ -184,15 +184,8 @@ HRESULT CStandInSourcePin::FillSample(IMediaSample* sample, uint64_t index)
     return sample->SetActualDataLength(length);
 }
 
-void CStandInSourcePin::StreamLoop()
+void CStandInSourcePin::StreamLoop(LONGLONG start, LONGLONG stop)
 {
-    LONGLONG start = 0;
-    LONGLONG stop = 0;
-    {
-        CAutoLock lock(m_csSeeking);
-        start = m_llStart;
-        stop = std::min<LONGLONG>(m_llStop, m_pSource->Duration());
-    }
     DeliverNewSegment(start, stop, 1.0);
     // The first sample that ends after the start.
     uint64_t index = 0;
@@ -225,8 +218,10 @@ void CStandInSourcePin::StartStreaming()
 {
     m_bStop = false;
     m_bStreaming = true;
-    m_thread = std::thread([this] {
-        StreamLoop();
+    const LONGLONG start = m_llStart;
+    const LONGLONG stop = std::min<LONGLONG>(m_llStop, m_pSource->Duration());
+    m_thread = std::thread([this, start, stop] {
+        StreamLoop(start, stop);
         m_bStreaming = false;
     });
 }

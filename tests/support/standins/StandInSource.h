@@ -73,9 +73,10 @@ private:
     REFERENCE_TIME SampleTime(uint64_t index) const;
     long SampleBytes() const;
     HRESULT FillSample(IMediaSample* sample, uint64_t index);
+    // Under the seeking lock: the thread streams from the positions of this moment.
     void StartStreaming();
     void StopStreaming();
-    void StreamLoop();
+    void StreamLoop(LONGLONG start, LONGLONG stop);
 
     CStandInSource* m_pSource;
     StreamDescription m_stream;

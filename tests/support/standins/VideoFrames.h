@@ -45,9 +45,9 @@ struct VideoTypeSpec {
     DWORD aspectY = 0;
     DWORD interlaceFlags = 0;
 };
-// The spec of one of the four formats, top-down YUV and bottom-up RGB.
+// The video type of one of the four formats, top-down YUV and bottom-up RGB.
 VideoTypeSpec SpecOf(PixelFormat format, long width, long height, REFERENCE_TIME timePerFrame);
-// The spec read back from a VIDEOINFOHEADER or VIDEOINFOHEADER2 type.
+// The same read back from a VIDEOINFOHEADER or VIDEOINFOHEADER2 type.
 VideoTypeSpec SpecOf(const AM_MEDIA_TYPE& type);
 CMediaType VideoType(const VideoTypeSpec& spec);
 
