@@ -110,6 +110,10 @@ public:
     CFennorBEBaseAudioStream* GetAudioStream(size_t index) const;
     CFennorBECmFileFormatSettings* GetFileFormatSettings() const { return m_pSettings.get(); }
     bool IsConnected() const { return m_bConnected; }
+    // Why the muxer could not be created: the creation's failure (S_OK while none failed) and
+    // the module it comes from, as the component loader names it. Kept when the writer resets
+    // after that failure, so that the encoder can tell its host which module is missing.
+    HRESULT GetMuxerFailure(std::string* module) const;
 
 protected:
     // A child of parent without a graph of its own; *result receives S_OK (result may be null).
@@ -156,6 +160,9 @@ protected:
     long m_lFrameAlignment = 4;
 
 private:
+    HRESULT m_hrMuxerFailure = S_OK;
+    std::string m_sMuxerModule;
+
     template <class Stream>
     HRESULT AddStream(CPSDOM* settings, std::vector<std::unique_ptr<Stream>>& list);
     // The video part's steps. A first pass or an analysis pass starts with the muxer out of

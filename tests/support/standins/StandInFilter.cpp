@@ -324,6 +324,11 @@ void CStandInFilter::OnNewSegment(int)
 {
 }
 
+bool CStandInFilter::MayComplete() const
+{
+    return true;
+}
+
 void CStandInFilter::OnEndOfStream(int input)
 {
     const int output = OutputOf(input);
@@ -356,7 +361,7 @@ void CStandInFilter::OnFlush(int input, bool begin)
 
 void CStandInFilter::SendCompleteIfDone()
 {
-    if (!m_vOutputs.empty() || m_bCompleteSent || GetFilterState() != State_Running)
+    if (!m_vOutputs.empty() || m_bCompleteSent || GetFilterState() != State_Running || !MayComplete())
         return;
     bool any = false;
     for (const auto& input : m_vInputs) {
