@@ -357,6 +357,11 @@ protected:
     }
     void TearDown() override
     {
+        // No object of a stand-in module outlives the test.
+        for (const wchar_t* module : {L"ZUVOAviWriterMS.ax", L"ZUVOAudioWriter.ax", L"ZUVOFLVMuxer.ax",
+                                      L"ZUVOTestRenderer.ax", L"ZUVOVideoResizer.ax", L"ZUVOAudioTransform.ax",
+                                      L"ZUVOMPEGDemuxer.ax"})
+            EXPECT_EQ(S_OK, StandInCanUnload(module)) << Narrow(module);
         UseSiblings(false);
         betest::ComTest::TearDown();
     }

@@ -520,6 +520,10 @@ STDMETHODIMP CStandInAudioWriter::GetOutputSize(LONGLONG* bytes)
     if (!bytes)
         return E_POINTER;
     CAutoLock lock(m_csWrite);
+    *bytes = 0;
+    // Bytes of the file being written; none is before a run.
+    if (!m_file.IsOpen())
+        return E_UNEXPECTED;
     *bytes = m_file.Position();
     return S_OK;
 }

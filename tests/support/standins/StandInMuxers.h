@@ -8,7 +8,7 @@
 // - CStandInAviWriter (alias 02): a real RIFF AVI of the uncompressed video and PCM audio it
 //   receives, with an index, which the platform's AVI splitter reads back.
 // - CStandInAudioWriter (alias 05): a real WAVE file of PCM audio when its format is WAVE, the
-//   raw bytes otherwise.
+//   raw bytes otherwise; it tells the bytes written while a file is open (E_UNEXPECTED else).
 // - CStandInFlvMuxer (alias 2C) and CStandInFlacSink (alias 1B, also the test renderer): the
 //   raw bytes; the FLAC sink counts its position in samples of a FLAC stream.
 //
