@@ -183,8 +183,12 @@ TEST_F(ConversionRun, ASegmentJobGivesTheSegmentsLength)
     auto aviJob = ConversionJob(Input(), video, FennorBEContainer::AVI, Video::Direct, Audio::Direct, start, stop);
     auto waveJob =
         ConversionJob(waveInput->Path(), sound, FennorBEContainer::AudioWave, Video::None, Audio::Pcm, start, stop);
+    // The audio alone of the AVI: its splitter's video output stays unconnected.
+    const std::wstring aviSound = Output(L"part-of-avi.wav");
+    auto aviSoundJob = ConversionJob(Input(), aviSound, FennorBEContainer::AudioWave, Video::None, Audio::Pcm, start, stop);
     ASSERT_EQ(S_OK, encoder->AddJob(aviJob.get()));
     ASSERT_EQ(S_OK, encoder->AddJob(waveJob.get()));
+    ASSERT_EQ(S_OK, encoder->AddJob(aviSoundJob.get()));
     ASSERT_TRUE(RunToEnd(*encoder));
     EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
 
@@ -194,9 +198,12 @@ TEST_F(ConversionRun, ASegmentJobGivesTheSegmentsLength)
     EXPECT_NEAR(44100 * 4, avi.audioBytes, 1764 * 4);  // within one chunk of the input's interleaving
     // The frame the segment starts at.
     EXPECT_EQ(mediafiles::detail::VideoFrame(m_spec, 15), avi.firstFrame);
-    WaveFile wave;
-    ASSERT_TRUE(ParseWave(ReadFileBytes(sound), &wave));
-    EXPECT_NEAR(44100 * 4, static_cast<double>(wave.data.size()), 441 * 4);
+    for (const std::wstring& path : {sound, aviSound}) {
+        WaveFile wave;
+        ASSERT_TRUE(ParseWave(ReadFileBytes(path), &wave));
+        // Within one chunk of the AVI's interleaving.
+        EXPECT_NEAR(44100 * 4, static_cast<double>(wave.data.size()), 1764 * 4) << Narrow(path);
+    }
 }
 
 TEST_F(ConversionRun, TwoQueuedJobsGiveTwoFilesInTheirOrder)

@@ -145,3 +145,25 @@ TEST_F(ConvertJobSample, RefusesWhatItCannotRun)
         EXPECT_EQ(0u, lines[0].rfind(c.firstLine, 0)) << lines[0];
     }
 }
+
+TEST_F(ConvertJobSample, TheSampleJobDocumentsConvert)
+{
+    // The job documents the README runs, on this test's input and outputs.
+    std::wstring arguments;
+    for (const wchar_t* name : {L"clip-to-avi.xml", L"clip-to-wave.xml"}) {
+        CFennorBEJobEntry job;
+        ASSERT_EQ(S_OK, LoadJobEntry(&job, (std::wstring(ZUVO_SAMPLE_JOBS) + L"\\" + name).c_str())) << Narrow(name);
+        ASSERT_EQ(1u, job.GetSourceCount());
+        job.GetSource(0)->sFileName = Input();
+        const std::wstring given = job.m_sFileName;
+        job.m_sFileName = Output(given.substr(given.find_last_of(L'\\') + 1).c_str());
+        arguments += Quoted(JobFile(job, name)) + L" ";
+    }
+    std::vector<std::string> lines;
+    ASSERT_EQ(0u, Run(arguments + Modules(), &lines)) << ::testing::PrintToString(lines);
+    ExpectReportLines(lines, "done 0x00000000");
+    EXPECT_EQ(m_spec.frames, ReadAvi(Output(L"clip-converted.avi")).frames);
+    WaveFile file;
+    ASSERT_TRUE(ParseWave(ReadFileBytes(Output(L"clip.wav")), &file));
+    EXPECT_TRUE(file.data == SourcePcm(m_spec));
+}
