@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "MediaFiles.h"
 #include "base/ScopedHandle.h"
 #include "base/ZUVOFilterAliases.h"
@@ -33,18 +34,6 @@ namespace {
 const CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
 constexpr int kRuns = 5;
 constexpr double kMediaSeconds = 10.0;
-
-double Now()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
 
 double Median(std::vector<double> values)
 {
@@ -70,7 +59,7 @@ ComPtr<IPin> Pin(IBaseFilter* filter, PIN_DIRECTION direction, int index)
 // The bare graph: built, run unclocked to its end, released; the seconds it took, -1 on failure.
 double BareGraph(const std::wstring& input, const std::wstring& output)
 {
-    const double start = Now();
+    const double start = BenchNow();
     ComPtr<IGraphBuilder> graph;
     ComPtr<IBaseFilter> reader;
     ComPtr<IBaseFilter> splitter;
@@ -106,7 +95,7 @@ double BareGraph(const std::wstring& input, const std::wstring& output)
     splitter.Reset();
     reader.Reset();
     graph.Reset();
-    return SUCCEEDED(waited) && code == EC_COMPLETE ? Now() - start : -1;
+    return SUCCEEDED(waited) && code == EC_COMPLETE ? BenchNow() - start : -1;
 }
 
 // The job of the batch encoder: the input's streams as they are, into an AVI.
@@ -160,10 +149,10 @@ double Encoder(const std::wstring& input, const std::wstring& output)
         return -1;
     Done done;
     encoder.SetDoneCallback(&OnDone, &done);
-    const double start = Now();
+    const double start = BenchNow();
     if (encoder.Start() != 1 || WaitForSingleObject(done.event.Get(), 60000) != WAIT_OBJECT_0)
         return -1;
-    const double seconds = Now() - start;
+    const double seconds = BenchNow() - start;
     encoder.Join();
     return done.result == S_OK ? seconds : -1;
 }

@@ -281,37 +281,34 @@ HRESULT CFennorBatchEncoder::WaitForSegment(unsigned long j, unsigned long f, un
     while (!IsAbortRequested()) {
         long code = -1;
         const HRESULT waited = events->WaitForCompletion(static_cast<long>(m_dwPollInterval), &code);
+        // A graph that is not running (VFW_E_WRONG_STATE) never completes.
+        if (FAILED(waited) && waited != E_ABORT)
+            return JobError(waited, "Can't wait for the conversion...", job);
         HRESULT failure = S_OK;
         bool done = false;
-        if (waited == E_ABORT) {
-            // The graph may queue an error without ending the wait (Wine's does): the queue is
-            // looked at on every time-out.
-            LONG_PTR first = 0;
-            LONG_PTR second = 0;
-            while (!done && events->GetEvent(&code, &first, &second, 0) == S_OK) {
-                if (code == EC_ERRORABORT) {
-                    failure = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
-                    done = true;
-                } else if (code == EC_COMPLETE || code == EC_USERABORT) {
-                    done = true;
-                }
-                events->FreeEventParams(code, first, second);
-            }
-            if (!done)
-                ReportProgress(static_cast<long>(j), static_cast<long>(f), static_cast<long>(s), pass);
-        } else if (FAILED(waited)) {
-            // A graph that is not running (VFW_E_WRONG_STATE) never completes.
-            return JobError(waited, "Can't wait for the conversion...", job);
-        } else if (code == EC_COMPLETE || code == EC_USERABORT) {
-            done = true;
-        } else if (code == EC_ERRORABORT) {
-            failure = E_FAIL;
-            done = true;
+        if (waited != E_ABORT) {
+            done = code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT;
+            if (code == EC_ERRORABORT)
+                failure = E_FAIL;
+        }
+        // The graph may queue an error without ending the wait (Wine's does), and may complete
+        // after one: the queue is looked at after every wait, and an error in it fails the
+        // segment even when the graph completed.
+        LONG_PTR first = 0;
+        LONG_PTR second = 0;
+        long queued = 0;
+        while (events->GetEvent(&queued, &first, &second, 0) == S_OK) {
+            if (queued == EC_ERRORABORT && SUCCEEDED(failure))
+                failure = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
+            if (queued == EC_ERRORABORT || queued == EC_COMPLETE || queued == EC_USERABORT)
+                done = true;
+            events->FreeEventParams(queued, first, second);
         }
         if (FAILED(failure))
             return JobError(failure, "Conversion aborted by an error...", job);
         if (done)
             return S_OK;
+        ReportProgress(static_cast<long>(j), static_cast<long>(f), static_cast<long>(s), pass);
         Sleep(0);
     }
     return S_FALSE;

@@ -48,18 +48,9 @@ CFennorBEAudioWriter::CFennorBEAudioWriter(CZUVODSBaseObject* parent, HRESULT* r
 HRESULT CFennorBEAudioWriter::SetFileFormatSettings(CPSDOM* settings)
 {
     CAutoLock lock(m_csLock);
-    if (!settings)
-        return Fail(E_POINTER, "No file format settings");
-    HRESULT hr = CFennorBEBaseWriter::SetFileFormatSettings(settings);
-    if (FAILED(hr)) {
-        Reset();
-        return Fail(hr, "The audio writer refuses the file format settings");
-    }
-    hr = CreateMuxer(L"ZUVO Audio Writer");
-    if (FAILED(hr)) {
-        Reset();
+    HRESULT hr = SetUpMuxer(settings, ZUVOFilterAliasId(ZUVOFilterAlias::AudioFileWriter), L"ZUVO Audio Writer");
+    if (FAILED(hr))
         return hr;
-    }
     ComPtr<IFennorAudioWriterSetup> setup;
     hr = m_pMuxer.As(&setup);
     if (FAILED(hr))
@@ -197,10 +188,7 @@ LONGLONG CFennorBEAudioWriter::GetMuxerCounter()
 
 HRESULT CFennorBEAudioWriter::Validate()
 {
-    CAutoLock lock(m_csLock);
-    if (!m_pMuxer)
-        return E_POINTER;
-    return m_vAudioStreams.size() == 1 ? S_OK : E_FAIL;
+    return ValidateStreams(m_vAudioStreams.size() == 1);
 }
 
 // ---- CFennorBEAudioWriterFLAC
@@ -213,20 +201,7 @@ CFennorBEAudioWriterFLAC::CFennorBEAudioWriterFLAC(CZUVODSBaseObject* parent, HR
 
 HRESULT CFennorBEAudioWriterFLAC::SetFileFormatSettings(CPSDOM* settings)
 {
-    CAutoLock lock(m_csLock);
-    if (!settings)
-        return Fail(E_POINTER, "No file format settings");
-    HRESULT hr = CFennorBEBaseWriter::SetFileFormatSettings(settings);
-    if (FAILED(hr)) {
-        Reset();
-        return Fail(hr, "The FLAC writer refuses the file format settings");
-    }
-    hr = CreateMuxer(L"ZUVO FLAC Writer");
-    if (FAILED(hr)) {
-        Reset();
-        return hr;
-    }
-    return S_OK;
+    return SetUpMuxer(settings, ZUVOFilterAliasId(ZUVOFilterAlias::TestRenderer), L"ZUVO FLAC Writer");
 }
 
 HRESULT CFennorBEAudioWriterFLAC::Connect(IZUVOConnection* connection, long pass)
@@ -285,8 +260,5 @@ LONGLONG CFennorBEAudioWriterFLAC::GetMuxerCounter()
 
 HRESULT CFennorBEAudioWriterFLAC::Validate()
 {
-    CAutoLock lock(m_csLock);
-    if (!m_pMuxer)
-        return E_POINTER;
-    return m_vAudioStreams.size() == 1 ? S_OK : E_FAIL;
+    return ValidateStreams(m_vAudioStreams.size() == 1);
 }

@@ -19,20 +19,9 @@ CFennorBEAviWriter::CFennorBEAviWriter(CZUVODSBaseObject* parent, HRESULT* resul
 HRESULT CFennorBEAviWriter::SetFileFormatSettings(CPSDOM* settings)
 {
     CAutoLock lock(m_csLock);
-    if (!settings)
-        return Fail(E_POINTER, "No file format settings");
-    HRESULT hr = CFennorBEBaseWriter::SetFileFormatSettings(settings);
-    if (FAILED(hr)) {
-        Reset();
+    HRESULT hr = SetUpMuxer(settings, ZUVOFilterAliasId(ZUVOFilterAlias::AviMuxer), L"ZUVO Avi Writer");
+    if (FAILED(hr))
         return hr;
-    }
-    // Reset forgets the muxer's identifier: it is set again for every set-up.
-    m_guidMuxer = ZUVOFilterAliasId(ZUVOFilterAlias::AviMuxer);
-    hr = CreateMuxer(L"ZUVO Avi Writer");
-    if (FAILED(hr)) {
-        Reset();
-        return hr;
-    }
     ComPtr<IFennorMuxerSizeLimit> limit;
     hr = m_pMuxer.As(&limit);
     if (FAILED(hr))
@@ -46,12 +35,9 @@ HRESULT CFennorBEAviWriter::SetFileFormatSettings(CPSDOM* settings)
 HRESULT CFennorBEAviWriter::Connect(IZUVOConnection* connection, long pass)
 {
     CAutoLock lock(m_csLock);
-    if (!m_pMuxer || !connection)
-        return Fail(E_POINTER, "No muxer or no connection");
-    if (Validate() != S_OK)
-        return Fail(E_INVALIDARG, "The AVI writer can't carry the job");
-    if (m_bConnected)
-        return S_FALSE;
+    const HRESULT checked = CheckConnect(connection);
+    if (checked != S_OK)
+        return checked;
     if (connection->GetCount(&MEDIATYPE_Video) == 0)
         return Fail(E_INVALIDARG, "The connection carries no video");
     return CFennorBEBaseWriter::Connect(connection, pass);
@@ -108,20 +94,7 @@ CFennorBEFlvWriter::CFennorBEFlvWriter(CZUVODSBaseObject* parent, HRESULT* resul
 
 HRESULT CFennorBEFlvWriter::SetFileFormatSettings(CPSDOM* settings)
 {
-    CAutoLock lock(m_csLock);
-    if (!settings)
-        return Fail(E_POINTER, "No file format settings");
-    HRESULT hr = CFennorBEBaseWriter::SetFileFormatSettings(settings);
-    if (FAILED(hr)) {
-        Reset();
-        return Fail(hr, "The FLV writer refuses the file format settings");
-    }
-    hr = CreateMuxer(L"ZUVO FLV Muxer");
-    if (FAILED(hr)) {
-        Reset();
-        return hr;
-    }
-    return S_OK;
+    return SetUpMuxer(settings, ZUVOFilterAliasId(ZUVOFilterAlias::FlvMuxer), L"ZUVO FLV Muxer");
 }
 
 LONGLONG CFennorBEFlvWriter::GetOutputSize()
@@ -138,8 +111,5 @@ LONGLONG CFennorBEFlvWriter::GetMuxerCounter()
 
 HRESULT CFennorBEFlvWriter::Validate()
 {
-    CAutoLock lock(m_csLock);
-    if (!m_pMuxer)
-        return E_POINTER;
-    return m_vVideoStreams.size() > 1 ? E_FAIL : S_OK;
+    return ValidateStreams(m_vVideoStreams.size() <= 1);
 }

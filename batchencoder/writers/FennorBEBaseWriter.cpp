@@ -152,6 +152,42 @@ HRESULT CFennorBEBaseWriter::CreateMuxer(const wchar_t* filterName)
     return S_OK;
 }
 
+HRESULT CFennorBEBaseWriter::SetUpMuxer(CPSDOM* settings, const GUID& muxerId, const wchar_t* filterName)
+{
+    CAutoLock lock(m_csLock);
+    if (!settings)
+        return Fail(E_POINTER, "No file format settings");
+    HRESULT hr = CFennorBEBaseWriter::SetFileFormatSettings(settings);
+    if (FAILED(hr)) {
+        Reset();
+        return Fail(hr, "The writer refuses the file format settings");
+    }
+    // Reset forgets the muxer's identifier: it is set for every set-up.
+    m_guidMuxer = muxerId;
+    hr = CreateMuxer(filterName);
+    if (FAILED(hr))
+        Reset();
+    return hr;
+}
+
+HRESULT CFennorBEBaseWriter::CheckConnect(IZUVOConnection* connection)
+{
+    CAutoLock lock(m_csLock);
+    if (!m_pMuxer || !connection)
+        return Fail(E_POINTER, "No muxer or no connection");
+    if (Validate() != S_OK)
+        return Fail(E_INVALIDARG, "The writer can't carry the job");
+    return m_bConnected ? S_FALSE : S_OK;
+}
+
+HRESULT CFennorBEBaseWriter::ValidateStreams(bool streamsFit)
+{
+    CAutoLock lock(m_csLock);
+    if (!m_pMuxer)
+        return E_POINTER;
+    return streamsFit ? S_OK : E_FAIL;
+}
+
 HRESULT CFennorBEBaseWriter::GetMuxerFailure(std::string* module) const
 {
     if (module)
@@ -290,13 +326,9 @@ bool CFennorBEBaseWriter::IsAnalysisPass()
 HRESULT CFennorBEBaseWriter::Connect(IZUVOConnection* connection, long pass)
 {
     CAutoLock lock(m_csLock);
-    if (!m_pMuxer || !connection)
-        return Fail(E_POINTER, "No muxer or no connection");
-    if (Validate() != S_OK)
-        return Fail(E_INVALIDARG, "The writer can't carry the job");
-    if (m_bConnected)
-        return S_FALSE;
-    m_bConnected = false;
+    const HRESULT checked = CheckConnect(connection);
+    if (checked != S_OK)
+        return checked;
 
     bool videoRan = false;
     if (connection->GetCount(&MEDIATYPE_Video) != 0 && !m_vVideoStreams.empty()) {

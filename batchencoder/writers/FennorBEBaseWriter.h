@@ -126,6 +126,16 @@ protected:
     // Creates the muxer from the muxer identifier and adds it to graph 0 under filterName.
     // The failure is reported and returned; the caller resets the writer.
     HRESULT CreateMuxer(const wchar_t* filterName);
+    // The set-up of a container writer, under the writer's lock: E_POINTER for null settings;
+    // the base part, then the muxer of alias muxerId under filterName. A failure of either
+    // resets the writer and is returned.
+    HRESULT SetUpMuxer(CPSDOM* settings, const GUID& muxerId, const wchar_t* filterName);
+    // The first checks of Connect, under the writer's lock: E_POINTER without muxer or
+    // connection, E_INVALIDARG unless Validate answers S_OK, S_FALSE once connected, else S_OK.
+    HRESULT CheckConnect(IZUVOConnection* connection);
+    // The answer of a writer's Validate: E_POINTER without a muxer, else S_OK when the streams
+    // fit and E_FAIL when they do not.
+    HRESULT ValidateStreams(bool streamsFit);
 
     // The steps of Connect, under the writer's lock. The video part: *audioFollows becomes
     // false when this pass connects no audio (an analysis pass, the first of two passes).

@@ -8,8 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +18,7 @@
 #include "SiblingTestSupport.h"
 #include "TempFolder.h"
 #include "batchencoder/engine/FennorBatchEncoder.h"
+#include "batchencoder/writers/FennorBEWriterFactory.h"
 #include "settings/audio/FennorBECmAudioSettings.h"
 #include "settings/video/FennorBECmVideoSettings.h"
 
@@ -228,6 +228,25 @@ inline bool RunToEnd(CFennorBatchEncoder& encoder, DWORD timeoutMs = 30000)
         Sleep(5);
     }
     return true;
+}
+
+// The product's parts, with the writers that find gives for container codes.
+inline FennorBEPartFactory PartsWithWriters(const FennorBEWriterClass* (*find)(long))
+{
+    FennorBEPartFactory factory = DefaultBEPartFactory();
+    factory.findContainerWriter = find;
+    return factory;
+}
+
+// Queues the jobs in order and runs them to the end; false when a job is refused or the run
+// does not end within the time-out.
+inline bool QueueAndRun(CFennorBatchEncoder& encoder, std::initializer_list<CFennorBEJobEntry*> jobs)
+{
+    for (CFennorBEJobEntry* job : jobs) {
+        if (encoder.AddJob(job) != S_OK)
+            return false;
+    }
+    return RunToEnd(encoder);
 }
 
 inline bool Exists(const std::wstring& path)

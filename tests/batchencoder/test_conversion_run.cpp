@@ -55,11 +55,7 @@ const FennorBEWriterClass* FindCountingWriter(long container)
 
 const FennorBEPartFactory& CountingParts()
 {
-    static const FennorBEPartFactory parts = [] {
-        FennorBEPartFactory factory = DefaultBEPartFactory();
-        factory.findContainerWriter = &FindCountingWriter;
-        return factory;
-    }();
+    static const FennorBEPartFactory parts = PartsWithWriters(&FindCountingWriter);
     return parts;
 }
 
@@ -186,10 +182,7 @@ TEST_F(ConversionRun, ASegmentJobGivesTheSegmentsLength)
     // The audio alone of the AVI: its splitter's video output stays unconnected.
     const std::wstring aviSound = Output(L"part-of-avi.wav");
     auto aviSoundJob = ConversionJob(Input(), aviSound, FennorBEContainer::AudioWave, Video::None, Audio::Pcm, start, stop);
-    ASSERT_EQ(S_OK, encoder->AddJob(aviJob.get()));
-    ASSERT_EQ(S_OK, encoder->AddJob(waveJob.get()));
-    ASSERT_EQ(S_OK, encoder->AddJob(aviSoundJob.get()));
-    ASSERT_TRUE(RunToEnd(*encoder));
+    ASSERT_TRUE(QueueAndRun(*encoder, {aviJob.get(), waveJob.get(), aviSoundJob.get()}));
     EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
 
     const AviReadBack avi = ReadAvi(video);
@@ -216,9 +209,7 @@ TEST_F(ConversionRun, TwoQueuedJobsGiveTwoFilesInTheirOrder)
     const std::wstring second = Output(L"second.wav");
     auto firstJob = ConversionJob(Input(), first, FennorBEContainer::AVI, Video::Direct, Audio::Pcm);
     auto secondJob = ConversionJob(Input(), second, FennorBEContainer::AudioWave, Video::None, Audio::Pcm);
-    ASSERT_EQ(S_OK, encoder->AddJob(firstJob.get()));
-    ASSERT_EQ(S_OK, encoder->AddJob(secondJob.get()));
-    ASSERT_TRUE(RunToEnd(*encoder));
+    ASSERT_TRUE(QueueAndRun(*encoder, {firstJob.get(), secondJob.get()}));
     EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
     EXPECT_EQ(m_spec.frames, ReadAvi(first).frames);
     WaveFile wave;
@@ -343,9 +334,7 @@ TEST_F(ConversionRun, AStatusAnswerOfMinusOneStopsTheRun)
     const std::wstring second = Output(L"not-reached.avi");
     auto firstJob = ConversionJob(Input(), first, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
     auto secondJob = ConversionJob(Input(), second, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
-    ASSERT_EQ(S_OK, encoder->AddJob(firstJob.get()));
-    ASSERT_EQ(S_OK, encoder->AddJob(secondJob.get()));
-    ASSERT_TRUE(RunToEnd(*encoder));
+    ASSERT_TRUE(QueueAndRun(*encoder, {firstJob.get(), secondJob.get()}));
     EXPECT_EQ(std::vector<HRESULT>{S_FALSE}, host.DoneResults());
     EXPECT_EQ(1u, host.StatusRecordsA().size());
     // The interrupted job's writer finished its file once; the next job did not run.
@@ -360,7 +349,7 @@ TEST_F(ConversionRun, AStatusAnswerOfMinusOneStopsTheRun)
 TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
 {
     enum class Break { Container105, NoMuxerModule, InputGone, NoEncoderModule, NoSeeking, NoOutputFolder,
-                       ErrorAbort, GraphStopped };
+                       ErrorAbort, ErrorThenComplete, GraphStopped };
     struct Case {
         const char* name;
         Break what;
@@ -377,6 +366,8 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
         {"the output folder is missing", Break::NoOutputFolder, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
          "Can't start conversion..."},
         {"the muxer aborts with an error", Break::ErrorAbort, HRESULT_FROM_WIN32(ERROR_DISK_FULL),
+         "Conversion aborted by an error..."},
+        {"the muxer reports an error and completes", Break::ErrorThenComplete, HRESULT_FROM_WIN32(ERROR_DISK_FULL),
          "Conversion aborted by an error..."},
         {"the graph stops under the wait", Break::GraphStopped, VFW_E_WRONG_STATE, "Can't wait for the conversion..."},
     };
@@ -412,6 +403,9 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
                 break;
             case Break::ErrorAbort:
                 output = Output(L"failing.errorabort.avi");
+                break;
+            case Break::ErrorThenComplete:
+                output = Output(L"failing.errorthencomplete.avi");
                 break;
             case Break::GraphStopped:
                 output = Output(L"failing.stopgraph.avi");

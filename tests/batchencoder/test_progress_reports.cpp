@@ -53,11 +53,7 @@ const FennorBEWriterClass* FindScriptedWriter(long)
 
 const FennorBEPartFactory& ScriptedParts()
 {
-    static const FennorBEPartFactory parts = [] {
-        FennorBEPartFactory factory = DefaultBEPartFactory();
-        factory.findContainerWriter = &FindScriptedWriter;
-        return factory;
-    }();
+    static const FennorBEPartFactory parts = PartsWithWriters(&FindScriptedWriter);
     return parts;
 }
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/support/MediaFiles.h"
 #include "tests/support/standins/MediaTypeText.h"
 
 using Microsoft::WRL::ComPtr;
@@ -111,6 +110,8 @@ STDMETHODIMP CStandInFileSink::SetFileName(LPCOLESTR fileName, const AM_MEDIA_TY
         m_eFailure = Failure::ErrorAbort;
     else if (m_wsFileName.find(L".stopgraph.") != std::wstring::npos)
         m_eFailure = Failure::StopGraph;
+    else if (m_wsFileName.find(L".errorthencomplete.") != std::wstring::npos)
+        m_eFailure = Failure::ErrorThenComplete;
     return S_OK;
 }
 
@@ -237,12 +238,14 @@ HRESULT CStandInFileSink::OnReceive(int input, IMediaSample* sample)
     if (!m_bRunning || m_bFailed)
         return S_FALSE;
     if (m_eFailure != Failure::None && ++m_nReceived == 5) {
-        m_bFailed = true;
-        if (m_eFailure == Failure::ErrorAbort)
+        if (m_eFailure != Failure::StopGraph)
             NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_DISK_FULL), 0);
-        else
+        if (m_eFailure == Failure::StopGraph)
             StopGraphFromAnotherThread();
-        return S_FALSE;
+        if (m_eFailure != Failure::ErrorThenComplete) {
+            m_bFailed = true;
+            return S_FALSE;
+        }
     }
     BYTE* data = nullptr;
     if (FAILED(sample->GetPointer(&data)))
@@ -438,11 +441,8 @@ void CStandInAviWriter::WriteSample(int input, const BYTE* data, long length)
     for (Stream& stream : m_vStreams) {
         if (stream.input != input)
             continue;
-        IndexEntry entry;
-        std::memcpy(entry.id, stream.chunkId, 4);
-        entry.offset = m_file.Position() - (m_moviAt + 4);
-        entry.size = static_cast<uint32_t>(length);
-        m_vIndex.push_back(entry);
+        m_vIndex.push_back(mediafiles::detail::AviIndexOf(stream.chunkId, m_file.Position() - (m_moviAt + 4),
+                                                          static_cast<uint32_t>(length)));
         const uint32_t chunk = m_file.Begin(stream.chunkId);
         m_file.Write(data, static_cast<size_t>(length));
         m_file.End(chunk);
@@ -458,14 +458,9 @@ void CStandInAviWriter::FinishFile()
     if (!m_file.IsOpen())
         return;
     m_file.End(m_moviAt);
-    const uint32_t idx1 = m_file.Begin("idx1");
-    for (const IndexEntry& entry : m_vIndex) {
-        m_file.FourCC(entry.id);
-        m_file.U32(0x10);  // AVIIF_KEYFRAME
-        m_file.U32(entry.offset);
-        m_file.U32(entry.size);
-    }
-    m_file.End(idx1);
+    mediafiles::detail::Writer index;
+    mediafiles::detail::AviIndex(index, m_vIndex);
+    m_file.Write(index.Data());
     m_file.End(m_riffAt);
     // The header again, with the counts.
     m_file.WriteAt(m_headerAt, HeaderList());

@@ -13,10 +13,11 @@
 //   raw bytes; the FLAC sink counts its position in samples of a FLAC stream.
 //
 // The file is made when the graph leaves the stopped state (a file that cannot be made fails
-// the graph's run) and finished when it stops. Two marks in the output file name make a sink
-// fail on its fifth sample, for the tests of a run's failures: ".errorabort." sends
-// EC_ERRORABORT with the code of a full disk, ".stopgraph." stops the graph from another thread;
-// either way the sink takes no more data and never completes.
+// the graph's run) and finished when it stops. Marks in the output file name make a sink fail
+// on its fifth sample, for the tests of a run's failures: ".errorabort." sends EC_ERRORABORT
+// with the code of a full disk, ".stopgraph." stops the graph from another thread (either way
+// the sink takes no more data and never completes); ".errorthencomplete." sends the same
+// EC_ERRORABORT and goes on to its end.
 #include <windows.h>
 #include <strmif.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "batchencoder/writers/FennorBEMuxerInterfaces.h"
+#include "tests/support/MediaFiles.h"
 #include "tests/support/standins/RiffFile.h"
 #include "tests/support/standins/StandInFilter.h"
 
@@ -72,7 +74,7 @@ protected:
     std::vector<LONGLONG> m_vBytes;
 
 private:
-    enum class Failure { None, ErrorAbort, StopGraph };
+    enum class Failure { None, ErrorAbort, StopGraph, ErrorThenComplete };
     void StopGraphFromAnotherThread();
 
     DWORD m_dwMode = 0;
@@ -109,15 +111,10 @@ private:
         uint32_t bytes = 0;
         uint32_t largest = 0;
     };
-    struct IndexEntry {
-        char id[4];
-        uint32_t offset;
-        uint32_t size;
-    };
     std::vector<uint8_t> HeaderList() const;
 
     std::vector<Stream> m_vStreams;
-    std::vector<IndexEntry> m_vIndex;
+    std::vector<mediafiles::detail::AviIndexEntry> m_vIndex;
     uint32_t m_riffAt = 0;
     uint32_t m_headerAt = 0;
     uint32_t m_moviAt = 0;
