@@ -206,6 +206,7 @@ private:
     // Reports a failed step of the current job and marks the job failed; the failure.
     HRESULT JobError(HRESULT failure, const char* message, CFennorBEJobEntry* job);
     HRESULT StopGraph();
+    void RemoveReferenceClock();
     void StopEveryFilter();
     LONGLONG SumQueueDurations();
 

@@ -103,6 +103,16 @@ HRESULT CFennorBatchEncoder::StopGraph()
     return FAILED(hr) ? Fail(hr, "Can't stop the graph") : hr;
 }
 
+void CFennorBatchEncoder::RemoveReferenceClock()
+{
+    // Without a reference clock the sources deliver as fast as the writer takes the data.
+    CFennorGraph* graph = GetGraph(0);
+    IFilterGraph2* filters = graph ? *graph->GetFilterGraph2() : nullptr;
+    ComPtr<IMediaFilter> clock;
+    if (filters && SUCCEEDED(filters->QueryInterface(IID_PPV_ARGS(&clock))))
+        clock->SetSyncSource(nullptr);
+}
+
 void CFennorBatchEncoder::StopEveryFilter()
 {
     // A graph whose run failed can leave the filters it paused before the failure paused while
@@ -165,11 +175,7 @@ HRESULT CFennorBatchEncoder::RunQueue()
         hr = ResetRun();
         if (FAILED(hr))
             return Fail(hr, "Can't release the parts of the last job");
-        // Without a reference clock the sources deliver as fast as the writer takes the data.
-        CFennorGraph* graph = GetGraph(0);
-        ComPtr<IMediaFilter> clock;
-        if (graph && *graph->GetFilterGraph2() && SUCCEEDED((*graph->GetFilterGraph2())->QueryInterface(IID_PPV_ARGS(&clock))))
-            clock->SetSyncSource(nullptr);
+        RemoveReferenceClock();
 
         m_hrJobFailure = S_OK;
         hr = CreateWriter(job);
@@ -185,6 +191,9 @@ HRESULT CFennorBatchEncoder::RunQueue()
         if (SUCCEEDED(m_pWriter->GetCurrentFileName(&output.path)))
             output.existed = FileExists(output.path);
         const HRESULT ended = RunPasses(j, *record, job, &output);
+        // A job the run ends in has failed too.
+        if (FAILED(ended) && SUCCEEDED(m_hrJobFailure))
+            m_hrJobFailure = ended;
         const HRESULT finished = FinishJob(output);
         if (FAILED(ended))
             return ended;
