@@ -10,6 +10,7 @@
 
 #include <tinyxml.h>
 
+#include "BenchClock.h"
 #include "base/PSDOMXML.h"
 #include "base/PSObjectContainer.h"
 #include "base/PSPropertiesVector.h"
@@ -66,25 +67,13 @@ namespace {
 using bench::CBenchDocument;
 using bench::CBenchItem;
 
-double Now()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
-
 // One run of body, in seconds.
 template <class F>
 double Time(F&& body)
 {
-    const double start = Now();
+    const double start = BenchNow();
     body();
-    return Now() - start;
+    return BenchNow() - start;
 }
 
 struct Result {

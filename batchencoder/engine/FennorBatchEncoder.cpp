@@ -225,6 +225,8 @@ HRESULT CFennorBatchEncoder::OnStart()
     if (m_bClosing)
         RequestAbort();
     m_lRunState = kRunStateRunning;
+    // The total the reports count the whole run's progress against.
+    m_llQueueTotal = SumQueueDurations();
     const HostCallbacks callbacks = Callbacks();
     const HRESULT hr = callbacks.start ? callbacks.start(S_OK, callbacks.startContext) : S_FALSE;
     // A cancelled start runs no job and no end step: the queue keeps its jobs and the encoder
@@ -232,16 +234,6 @@ HRESULT CFennorBatchEncoder::OnStart()
     if (FAILED(hr))
         m_lRunState = kRunStateEnded;
     return hr;
-}
-
-HRESULT CFennorBatchEncoder::Run()
-{
-    // The job loop converts the queued jobs; this build converts none.
-    if (IsAbortRequested())
-        return S_FALSE;
-    if (GetJobCount() == 0)
-        return Fail(E_FAIL, "The queue is empty");
-    return Fail(E_NOTIMPL, "Conversion runs are not available");
 }
 
 HRESULT CFennorBatchEncoder::OnEnd(HRESULT runResult)

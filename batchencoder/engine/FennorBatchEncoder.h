@@ -114,6 +114,9 @@ public:
     // being destroyed.
     bool IsAbortRequested() const;
     DWORD GetPollInterval() const { return m_dwPollInterval; }
+    // The sum of the durations of the queued jobs, which the total per-mille is counted
+    // against; set when a run starts.
+    LONGLONG GetQueueTotal() const { return m_llQueueTotal; }
     bool IsPreview() const { return m_lPreview == 1; }
     // The queue, in the order the jobs were added. A record stays valid until the run's end
     // empties the queue.
@@ -149,6 +152,12 @@ protected:
     // S_OK without a callback or for a result that is no failure; a negative answer of the
     // callback sets the abort flag.
     HRESULT ReportError(HRESULT result, const char* message, CFennorBEJobEntry* job);
+    // Fills the status record for segment s of input file f of job j in the pass (0 single, 1
+    // or 2) and delivers it (DeliverStatus). E_FAIL without a writer or for indexes outside the
+    // queue, the job or the file; S_FALSE without a job copy or for a file name that does not
+    // fit the record. The position in the segment is kept within the segment, so the job's
+    // per-mille stays within 0 to 1000.
+    HRESULT ReportProgress(long j, long f, long s, long pass);
 
     BEJOBSTATUSA m_statusA{};
     BEJOBSTATUSW m_statusW{};
@@ -181,6 +190,26 @@ private:
     void ClearQueue();
     HRESULT Fail(HRESULT hr, const char* format, ...) const;
 
+    // The job loop's steps (FennorBatchEncoderRun.cpp). The output file of the current job:
+    // its name, whether a file of that name was there before, and whether the job's graph ran.
+    struct JobOutput {
+        std::wstring path;
+        bool existed = false;
+        bool written = false;
+    };
+    HRESULT RunQueue();
+    HRESULT RunPasses(unsigned long j, JobRecord& record, CFennorBEJobEntry* job, JobOutput* output);
+    HRESULT RunSegment(unsigned long j, unsigned long f, unsigned long s, long pass, CFennorBEJobEntry* job,
+                       CFennorBEOneFileSource* file, bool* nextFile, JobOutput* output);
+    HRESULT WaitForSegment(unsigned long j, unsigned long f, unsigned long s, long pass, CFennorBEJobEntry* job);
+    HRESULT FinishJob(const JobOutput& output);
+    // Reports a failed step of the current job and marks the job failed; the failure.
+    HRESULT JobError(HRESULT failure, const char* message, CFennorBEJobEntry* job);
+    HRESULT StopGraph();
+    void RemoveReferenceClock();
+    void StopEveryFilter();
+    LONGLONG SumQueueDurations();
+
     const FennorBEPartFactory& m_factory;
     CCritSec m_csState;
     std::vector<std::unique_ptr<JobRecord>> m_vQueue;
@@ -198,6 +227,11 @@ private:
     std::unique_ptr<CFennorBEProcessor> m_pProcessor;
     HRESULT m_hrDecoders = S_OK;
     CZUVODSBCDecodersManager m_decoders;
+    // Why the last CreateWriter failed, for the host's report (empty: the failure says it all).
+    std::string m_sWriterFailure;
+    // The first failure of the current job, and of any job of the run.
+    HRESULT m_hrJobFailure = S_OK;
+    HRESULT m_hrRunFailure = S_OK;
     long m_lPreview;
     CZUVODSBCBaseAudioRenderer* m_pPreviewAudio = nullptr;
     CZUVODSBCEnhancedVideoRenderer* m_pPreviewVideo = nullptr;

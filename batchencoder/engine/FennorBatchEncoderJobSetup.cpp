@@ -260,6 +260,7 @@ void CFennorBatchEncoder::DropWriter()
 HRESULT CFennorBatchEncoder::CreateWriter(CFennorBEJobEntry* job)
 {
     DropWriter();
+    m_sWriterFailure.clear();
     if (!job)
         return Fail(E_POINTER, "No job");
     return GuardCom([&]() -> HRESULT {
@@ -313,6 +314,14 @@ HRESULT CFennorBatchEncoder::CreateWriter(CFennorBEJobEntry* job)
         if (SUCCEEDED(hr))
             hr = writer->SetMetadata(job);
         if (FAILED(hr)) {
+            // A muxer that cannot be made is the loader's failure, with the module it names:
+            // the job needs that module.
+            std::string module;
+            const HRESULT muxer = writer->GetMuxerFailure(&module);
+            if (FAILED(muxer)) {
+                m_sWriterFailure = "module \"" + module + (muxer == REGDB_E_CLASSNOTREG ? "\" is missing" : "\" fails");
+                return Fail(muxer, "The writer %s has no muxer: %s", writerClass->className, m_sWriterFailure.c_str());
+            }
             Fail(hr, "The writer %s refuses the job's settings", writerClass->className);
             return E_INVALIDARG;
         }

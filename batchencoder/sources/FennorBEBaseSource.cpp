@@ -175,8 +175,10 @@ HRESULT CFennorBEBaseSource::SetStartStop(LONGLONG start, LONGLONG stop)
     if (SUCCEEDED(graphResult)) {
         LONGLONG readStart = 0;
         LONGLONG readStop = 0;
-        if (SUCCEEDED(seeking->GetPositions(&readStart, &readStop)) && Near(readStart, start) && Near(readStop, stop))
+        if (SUCCEEDED(seeking->GetPositions(&readStart, &readStop)) && Near(readStart, start) && Near(readStop, stop)) {
+            SeekUnconnectedPins(start, stop);
             return S_OK;
+        }
     }
 
     // The graph did not take the segment: the splitter's pins, one by one.
@@ -205,6 +207,29 @@ HRESULT CFennorBEBaseSource::SetStartStop(LONGLONG start, LONGLONG stop)
     const HRESULT failure = FAILED(graphResult) ? graphResult : E_FAIL;
     LogError(failure, TypeTag(), "No seek to the segment [%I64d, %I64d] was accepted", start, stop);
     return failure;
+}
+
+void CFennorBEBaseSource::SeekUnconnectedPins(LONGLONG start, LONGLONG stop)
+{
+    // The graph hands a seek only to the splitter's pins that lead to a renderer; a splitter that
+    // seeks through a pin of its own choosing (Wine's AVI splitter: its first output) ignores it
+    // when that pin is not connected, and then delivers the whole input. Its unconnected pins are
+    // told the segment as well.
+    IBaseFilter* splitter = m_pUpstreamSplitter ? m_pUpstreamSplitter.Get() : m_pSplitter.Get();
+    if (!splitter)
+        return;
+    for (int i = 0;; ++i) {
+        ComPtr<IPin> pin;
+        if (FAILED(GetOutputPin(splitter, i, pin.GetAddressOf())))
+            break;
+        ComPtr<IPin> peer;
+        ComPtr<IMediaSeeking> pinSeeking;
+        if (SUCCEEDED(pin->ConnectedTo(peer.GetAddressOf())) || FAILED(pin.As(&pinSeeking)))
+            continue;
+        LONGLONG current = start;
+        LONGLONG end = stop;
+        pinSeeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_AbsolutePositioning);
+    }
 }
 
 HRESULT CFennorBEBaseSource::CreateFilter(const GUID& clsid, ComPtr<IBaseFilter>* filter, bool load,

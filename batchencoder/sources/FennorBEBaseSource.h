@@ -143,6 +143,8 @@ private:
     // The splitter's output pin for a request without stream ID (the counter-th audio pin) or
     // with one; S_FALSE and no pin when a request with an ID finds none.
     HRESULT FindAudioPin(const StreamRequest* request, int* counter, IPin** pin);
+    // Tells the splitter's unconnected output pins the segment the graph took.
+    void SeekUnconnectedPins(LONGLONG start, LONGLONG stop);
 };
 
 // The 32-bit stream ID a pin reports through IFennorStreamSelect (the audio record, or the

@@ -4,11 +4,13 @@
 #include <uuids.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "base/ZUVOFilterAliases.h"
+#include "com/ZUVOMCLManager.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
 
@@ -53,6 +55,27 @@ long RoundToAlignment(long value, long alignment)
     else
         value -= remainder;
     return value < alignment ? alignment : value;
+}
+
+// The module of a sibling filter as the component loader names it: the friendly name of the
+// module of its first candidate CLSID, else "filter alias NN".
+std::string SiblingModuleName(const GUID& aliasId)
+{
+    CZUVOMCLManager& loader = CZUVOMCLManager::Instance();
+    if (const CZUVOMCLAliasEntry* entry = loader.GetAliasTable().Find(&aliasId)) {
+        CLSID candidate = GUID_NULL;
+        if (SUCCEEDED(entry->GetCandidate(&candidate, 0))) {
+            if (const wchar_t* name = loader.GetModuleFriendlyName(candidate)) {
+                std::string narrow;
+                for (const wchar_t* c = name; *c; ++c)
+                    narrow += (*c > 0 && *c < 0x80) ? static_cast<char>(*c) : '?';
+                return narrow;
+            }
+        }
+    }
+    char text[32] = {};
+    std::snprintf(text, sizeof(text), "filter alias %02lX", static_cast<unsigned long>(aliasId.Data1));
+    return text;
 }
 
 // Whether the filter is in a filter graph now.
@@ -120,9 +143,56 @@ HRESULT CFennorBEBaseWriter::CreateMuxer(const wchar_t* filterName)
     if (FAILED(hr))
         return hr;
     hr = graph->CreateAndAddFilter(m_pMuxer.ReleaseAndGetAddressOf(), m_guidMuxer, filterName);
-    if (FAILED(hr))
-        return Fail(hr, "Can't create the muxer %S", filterName ? filterName : L"");
+    if (FAILED(hr)) {
+        m_hrMuxerFailure = hr;
+        m_sMuxerModule = SiblingModuleName(m_guidMuxer);
+        return Fail(hr, "Can't create the muxer %S: %s (module \"%s\")", filterName ? filterName : L"",
+                    hr == REGDB_E_CLASSNOTREG ? "no module" : "the module fails", m_sMuxerModule.c_str());
+    }
     return S_OK;
+}
+
+HRESULT CFennorBEBaseWriter::SetUpMuxer(CPSDOM* settings, const GUID& muxerId, const wchar_t* filterName)
+{
+    CAutoLock lock(m_csLock);
+    if (!settings)
+        return Fail(E_POINTER, "No file format settings");
+    HRESULT hr = CFennorBEBaseWriter::SetFileFormatSettings(settings);
+    if (FAILED(hr)) {
+        Reset();
+        return Fail(hr, "The writer refuses the file format settings");
+    }
+    // Reset forgets the muxer's identifier: it is set for every set-up.
+    m_guidMuxer = muxerId;
+    hr = CreateMuxer(filterName);
+    if (FAILED(hr))
+        Reset();
+    return hr;
+}
+
+HRESULT CFennorBEBaseWriter::CheckConnect(IZUVOConnection* connection)
+{
+    CAutoLock lock(m_csLock);
+    if (!m_pMuxer || !connection)
+        return Fail(E_POINTER, "No muxer or no connection");
+    if (Validate() != S_OK)
+        return Fail(E_INVALIDARG, "The writer can't carry the job");
+    return m_bConnected ? S_FALSE : S_OK;
+}
+
+HRESULT CFennorBEBaseWriter::ValidateStreams(bool streamsFit)
+{
+    CAutoLock lock(m_csLock);
+    if (!m_pMuxer)
+        return E_POINTER;
+    return streamsFit ? S_OK : E_FAIL;
+}
+
+HRESULT CFennorBEBaseWriter::GetMuxerFailure(std::string* module) const
+{
+    if (module)
+        *module = m_sMuxerModule;
+    return m_hrMuxerFailure;
 }
 
 CFennorBEBaseAudioStream* CFennorBEBaseWriter::GetAudioStream(size_t index) const
@@ -256,13 +326,9 @@ bool CFennorBEBaseWriter::IsAnalysisPass()
 HRESULT CFennorBEBaseWriter::Connect(IZUVOConnection* connection, long pass)
 {
     CAutoLock lock(m_csLock);
-    if (!m_pMuxer || !connection)
-        return Fail(E_POINTER, "No muxer or no connection");
-    if (Validate() != S_OK)
-        return Fail(E_INVALIDARG, "The writer can't carry the job");
-    if (m_bConnected)
-        return S_FALSE;
-    m_bConnected = false;
+    const HRESULT checked = CheckConnect(connection);
+    if (checked != S_OK)
+        return checked;
 
     bool videoRan = false;
     if (connection->GetCount(&MEDIATYPE_Video) != 0 && !m_vVideoStreams.empty()) {

@@ -110,6 +110,10 @@ public:
     CFennorBEBaseAudioStream* GetAudioStream(size_t index) const;
     CFennorBECmFileFormatSettings* GetFileFormatSettings() const { return m_pSettings.get(); }
     bool IsConnected() const { return m_bConnected; }
+    // Why the muxer could not be created: the creation's failure (S_OK while none failed) and
+    // the module it comes from, as the component loader names it. Kept when the writer resets
+    // after that failure, so that the encoder can tell its host which module is missing.
+    HRESULT GetMuxerFailure(std::string* module) const;
 
 protected:
     // A child of parent without a graph of its own; *result receives S_OK (result may be null).
@@ -122,6 +126,16 @@ protected:
     // Creates the muxer from the muxer identifier and adds it to graph 0 under filterName.
     // The failure is reported and returned; the caller resets the writer.
     HRESULT CreateMuxer(const wchar_t* filterName);
+    // The set-up of a container writer, under the writer's lock: E_POINTER for null settings;
+    // the base part, then the muxer of alias muxerId under filterName. A failure of either
+    // resets the writer and is returned.
+    HRESULT SetUpMuxer(CPSDOM* settings, const GUID& muxerId, const wchar_t* filterName);
+    // The first checks of Connect, under the writer's lock: E_POINTER without muxer or
+    // connection, E_INVALIDARG unless Validate answers S_OK, S_FALSE once connected, else S_OK.
+    HRESULT CheckConnect(IZUVOConnection* connection);
+    // The answer of a writer's Validate: E_POINTER without a muxer, else S_OK when the streams
+    // fit and E_FAIL when they do not.
+    HRESULT ValidateStreams(bool streamsFit);
 
     // The steps of Connect, under the writer's lock. The video part: *audioFollows becomes
     // false when this pass connects no audio (an analysis pass, the first of two passes).
@@ -156,6 +170,9 @@ protected:
     long m_lFrameAlignment = 4;
 
 private:
+    HRESULT m_hrMuxerFailure = S_OK;
+    std::string m_sMuxerModule;
+
     template <class Stream>
     HRESULT AddStream(CPSDOM* settings, std::vector<std::unique_ptr<Stream>>& list);
     // The video part's steps. A first pass or an analysis pass starts with the muxer out of

@@ -1,16 +1,18 @@
 #include "batchencoder/writers/FennorBEWriterFactory.h"
 
+#include "batchencoder/writers/FennorBEAudioWriter.h"
+#include "batchencoder/writers/FennorBEAviWriter.h"
 #include "settings/FennorBECmEnumerations.h"
 
 namespace {
 
-const FennorBEWriterClass kAviWriter = {"CFennorBEAviWriter", nullptr};
+const FennorBEWriterClass kAviWriter = {"CFennorBEAviWriter", &CreateWriterObject<CFennorBEAviWriter>};
 const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", nullptr};
 const FennorBEWriterClass kWmfWriter = {"CFennorBEWmfWriter", nullptr};
-const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", nullptr};
+const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", &CreateWriterObject<CFennorBEFlvWriter>};
 const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", nullptr};
-const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", nullptr};
-const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", nullptr};
+const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", &CreateWriterObject<CFennorBEAudioWriter>};
+const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", &CreateWriterObject<CFennorBEAudioWriterFLAC>};
 const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", nullptr};
 
 struct ContainerRow {

@@ -524,6 +524,8 @@ TEST_F(EncoderRun, AbortFlagIsClearedWhenARunStartsAndWhenItEnds)
     EXPECT_TRUE(m_errors.Has(E_FAIL, L"The queue is empty"));
 
     // A run aborted by its host does not leave the flag set for the next.
+    auto job = Job();
+    ASSERT_EQ(S_OK, encoder->AddJob(job.get()));
     started.during = [&] { encoder->ReportError(E_FAIL, "step", nullptr); };
     ASSERT_EQ(1, encoder->Start());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(encoder->FinishedEvent(), 10000));
@@ -565,6 +567,7 @@ TEST_F(EncoderRun, DestructionStopsAndJoinsTheWorkerBeforeThePartsGo)
     auto* encoder = new CFennorBatchEncoder(&hr, 0, RecordingParts());
     ASSERT_EQ(S_OK, hr);
     auto job = Job();
+    ASSERT_EQ(S_OK, encoder->AddJob(job.get()));
     ASSERT_EQ(S_OK, encoder->CreateWriter(job.get()));
 
     CScopedHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));

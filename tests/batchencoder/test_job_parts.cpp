@@ -92,19 +92,37 @@ TEST(WriterTable, ContainerCodesChooseTheirWriterClass)
     EXPECT_STREQ("CZUVOBE1WriterPreview", PreviewWriterClass().className);
 }
 
-TEST_F(JobParts, WritersNotBuiltYetAndMp4AudioAreNotImplemented)
+TEST_F(JobParts, WritersWithoutTheirMuxerModuleAndWritersNotBuiltFailTheJob)
 {
-    const long codes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 100, 101, 102, 103, 104, 105, 106};
+    // Without the sibling modules the writers of this build cannot make their muxer: the job fails
+    // with the loader's code and the module named. The others are not built, and 105 has none.
+    struct Case {
+        long code;
+        const wchar_t* module;  // null: no writer in this build
+    };
+    const Case cases[] = {
+        {0, L"ZUVO AVI WriterMS"}, {10, L"FLV File format muxer"}, {100, L"TQ Audio Writer"},
+        {104, L"TQ Audio Writer"}, {106, L"TQ Test Renderer"},  {1, nullptr}, {2, nullptr}, {4, nullptr},
+        {105, nullptr},
+    };
     auto encoder = NewEncoder(0, DefaultBEPartFactory());
-    for (long code : codes) {
-        SCOPED_TRACE(code);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
         m_errors.Clear();
         auto job = JobWithStreams();
-        ASSERT_EQ(S_OK, FormatOf(*job)->eContainerFormat.SelectByValue(code));
-        EXPECT_EQ(E_NOTIMPL, encoder->CreateWriter(job.get()));
+        ASSERT_EQ(S_OK, FormatOf(*job)->eContainerFormat.SelectByValue(c.code));
+        const HRESULT hr = encoder->CreateWriter(job.get());
         EXPECT_EQ(nullptr, encoder->GetWriter());
         EXPECT_EQ(0u, encoder->GetStreamRequests().GetCount());
-        EXPECT_TRUE(m_errors.Has(E_NOTIMPL, code == 105 ? L"No writer for container format 105" : L"is not available"));
+        if (c.module) {
+            EXPECT_EQ(REGDB_E_CLASSNOTREG, hr);
+            EXPECT_TRUE(m_errors.Has(REGDB_E_CLASSNOTREG, L"has no muxer: module \"" + std::wstring(c.module) +
+                                                             L"\" is missing"))
+                << m_errors.Text();
+        } else {
+            EXPECT_EQ(E_NOTIMPL, hr);
+            EXPECT_TRUE(m_errors.Has(E_NOTIMPL, c.code == 105 ? L"No writer for container format 105" : L"is not available"));
+        }
     }
     auto preview = NewEncoder(1, DefaultBEPartFactory());
     auto job = JobWithStreams();

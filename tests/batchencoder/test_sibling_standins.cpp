@@ -11,6 +11,7 @@
 
 #include "TempFolder.h"
 #include "batchencoder/processor/ZUVOProcessorSiblingInterfaces.h"
+#include "batchencoder/writers/FennorBEMuxerInterfaces.h"
 #include "com/SiblingInterfaces.h"
 #include "tests/support/standins/PcmFrames.h"
 #include "tests/support/standins/StandInCallLog.h"
@@ -42,7 +43,10 @@ const ModuleRow kModules[] = {
     {0x09, L"ZUVOMVRSource.ax", &IID_IFennorDiscOpen, 0, 0},
     {0x19, L"ZUVOCDASource.ax", &IID_IFennorDiscOpen, 0, 0},
     {0x24, L"ZUVOMPEGDemuxer.ax", &IID_IFileSourceFilter, 0, 0},
-    {0x1B, L"ZUVOTestRenderer.ax", nullptr, 1, 0},
+    {0x1B, L"ZUVOTestRenderer.ax", &IID_IFileSinkFilter2, 1, 0},
+    {0x02, L"ZUVOAviWriterMS.ax", &__uuidof(IFennorMuxerSizeLimit), 4, 0},
+    {0x05, L"ZUVOAudioWriter.ax", &__uuidof(IFennorAudioWriterTags), 1, 0},
+    {0x2C, L"ZUVOFLVMuxer.ax", &IID_IFileSinkFilter2, 2, 0},
 };
 
 // Calls slot `slot` of an interface's table with the arguments, as the batch encoder does.
@@ -187,6 +191,24 @@ TEST_F(SiblingStandIns, PrivateInterfacesAnswerAtTheirSlotsAndRecordEachCall)
          [](IUnknown* f, int s) { return CallSlot(f, s, 1L, 2L); }, S_OK, "SelectChapter(1, 2)"},
         {0x0A, L"ZUVODVDSource.ax", &IID_IFennorDiscOpen, open, 6, none, E_NOTIMPL, "Reserved6()"},
         {0x0A, L"ZUVODVDSource.ax", &IID_IFennorDiscOpen, open, 13, none, S_OK, "ApplySelection()"},
+        {0x02, L"ZUVOAviWriterMS.ax", &__uuidof(IFennorMuxerSizeLimit), "IFennorMuxerSizeLimit", 3,
+         [](IUnknown* f, int s) { return CallSlot(f, s, 741376LL); }, S_OK, "SetMaxFileSize(741376)"},
+        {0x05, L"ZUVOAudioWriter.ax", &__uuidof(IFennorAudioWriterSetup), "IFennorAudioWriterSetup", 3,
+         [](IUnknown* f, int s) { return CallSlot(f, s, ZUVO_AUDIOWRITER_FORMAT_WAVE); }, S_OK,
+         "SetFormat({FAD40D11-DD16-4DBA-8B86-2E7910EB78F8})"},
+        {0x05, L"ZUVOAudioWriter.ax", &__uuidof(IFennorAudioWriterSetup), "IFennorAudioWriterSetup", 5, none,
+         E_NOTIMPL, "Reserved5()"},
+        {0x05, L"ZUVOAudioWriter.ax", &__uuidof(IFennorAudioWriterWmaSetup), "IFennorAudioWriterWmaSetup", 3, none,
+         E_NOTIMPL, "Reserved3()"},
+        {0x05, L"ZUVOAudioWriter.ax", &__uuidof(IFennorAudioWriterWmaSetup), "IFennorAudioWriterWmaSetup", 4,
+         [](IUnknown* f, int s) {
+             DWORD v[9] = {44100, 2, 16, 353, 128000, 128000, 128000, 0, 1};
+             return CallSlot(f, s, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+                             static_cast<void*>(nullptr));
+         },
+         S_OK, "SetWmaFormat(44100, 2, 16, 353, 128000, 128000, 128000, 0, 1, null)"},
+        {0x05, L"ZUVOAudioWriter.ax", &__uuidof(IFennorAudioWriterTags), "IFennorAudioWriterTags", 3,
+         [](IUnknown* f, int s) { return CallSlot(f, s, "TITLE", "First"); }, S_OK, "AddTag(TITLE, First)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.faceName << " slot " << c.slot);

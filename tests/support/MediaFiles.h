@@ -134,6 +134,35 @@ inline std::vector<uint8_t> VideoFrame(const AviSpec& spec, int frame)
     return bytes;
 }
 
+// One entry of an AVI index: the chunk's id, its offset from the movi list's form type, its size.
+struct AviIndexEntry {
+    char id[4];
+    uint32_t offset;
+    uint32_t size;
+};
+
+inline AviIndexEntry AviIndexOf(const char* id, uint32_t offset, uint32_t size)
+{
+    AviIndexEntry entry{};
+    std::memcpy(entry.id, id, 4);
+    entry.offset = offset;
+    entry.size = size;
+    return entry;
+}
+
+// The idx1 chunk of an AVI file, every chunk a key frame.
+inline void AviIndex(Writer& out, const std::vector<AviIndexEntry>& index)
+{
+    size_t idx1 = out.Begin("idx1");
+    for (const AviIndexEntry& entry : index) {
+        out.Bytes(std::vector<uint8_t>(entry.id, entry.id + 4));
+        out.U32(0x10);  // AVIIF_KEYFRAME
+        out.U32(entry.offset);
+        out.U32(entry.size);
+    }
+    out.End(idx1);
+}
+
 }  // namespace detail
 
 // Audio sample frames per video frame (or per chunk in an audio-only file).
@@ -241,12 +270,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
     }
     out.End(hdrl);
 
-    struct IndexEntry {
-        const char* id;
-        uint32_t offset;
-        uint32_t size;
-    };
-    std::vector<IndexEntry> index;
+    std::vector<detail::AviIndexEntry> index;
     const char* videoId = "00db";
     std::vector<std::string> audioIds;
     for (int stream = 0; stream < audioStreams; ++stream) {
@@ -258,27 +282,21 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
     const size_t moviFourCC = movi + 4;
     for (int frame = 0; frame < spec.frames; ++frame) {
         if (spec.video) {
-            index.push_back({videoId, static_cast<uint32_t>(out.Position() - moviFourCC), frameBytes});
+            index.push_back(detail::AviIndexOf(videoId, static_cast<uint32_t>(out.Position() - moviFourCC), frameBytes));
             size_t chunk = out.Begin(videoId);
             out.Bytes(detail::VideoFrame(spec, frame));
             out.End(chunk);
         }
         for (const std::string& audioId : audioIds) {
-            index.push_back({audioId.c_str(), static_cast<uint32_t>(out.Position() - moviFourCC), audioChunkBytes});
+            index.push_back(
+                detail::AviIndexOf(audioId.c_str(), static_cast<uint32_t>(out.Position() - moviFourCC), audioChunkBytes));
             size_t chunk = out.Begin(audioId.c_str());
             out.Bytes(detail::PcmSamples(samplesPerChunk, spec.channels, spec.bitsPerSample, frame * samplesPerChunk));
             out.End(chunk);
         }
     }
     out.End(movi);
-    size_t idx1 = out.Begin("idx1");
-    for (const IndexEntry& entry : index) {
-        out.FourCC(entry.id);
-        out.U32(0x10);  // AVIIF_KEYFRAME
-        out.U32(entry.offset);
-        out.U32(entry.size);
-    }
-    out.End(idx1);
+    detail::AviIndex(out, index);
     out.End(riff);
     return std::move(out.Data());
 }

@@ -20,6 +20,10 @@ extern const standin::CreateFunction CreateAudioTransformation;
 extern const standin::CreateFunction CreateDvdSource;
 extern const standin::CreateFunction CreateAudioCdSource;
 extern const standin::CreateFunction CreateStreamSelectSplitter;
+// The muxers and file sinks (MuxerStandIns.cpp); the test renderer is also the FLAC sink.
 extern const standin::CreateFunction CreateTestRenderer;
+extern const standin::CreateFunction CreateAviWriter;
+extern const standin::CreateFunction CreateAudioWriter;
+extern const standin::CreateFunction CreateFlvMuxer;
 
 }  // namespace siblings

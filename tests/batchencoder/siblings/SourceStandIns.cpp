@@ -59,6 +59,5 @@ HRESULT StreamSelectSplitter(const CLSID& clsid, REFIID riid, void** ppv)
 const standin::CreateFunction CreateDvdSource = &DvdSource;
 const standin::CreateFunction CreateAudioCdSource = &AudioCdSource;
 const standin::CreateFunction CreateStreamSelectSplitter = &StreamSelectSplitter;
-const standin::CreateFunction CreateTestRenderer = &standin::CreateObject<standin::CStandInTestRenderer>;
 
 }  // namespace siblings

@@ -325,6 +325,11 @@ void CStandInFilter::OnNewSegment(int)
 {
 }
 
+bool CStandInFilter::MayComplete() const
+{
+    return true;
+}
+
 void CStandInFilter::OnEndOfStream(int input)
 {
     const int output = OutputOf(input);
@@ -357,7 +362,7 @@ void CStandInFilter::SendCompleteIfDone()
 {
     {
         CAutoLock lock(m_csComplete);
-        if (!m_vOutputs.empty() || m_bCompleteSent || GetFilterState() != State_Running)
+        if (!m_vOutputs.empty() || m_bCompleteSent || GetFilterState() != State_Running || !MayComplete())
             return;
         bool any = false;
         for (const auto& input : m_vInputs) {

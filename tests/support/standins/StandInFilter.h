@@ -144,6 +144,9 @@ public:
     virtual HRESULT Transform(int input, IMediaSample* in, IMediaSample* out);
     // A new segment on an input (also after a flush): a stand-in with state per stream resets it.
     virtual void OnNewSegment(int input);
+    // Whether a sink may send EC_COMPLETE once its inputs ended; by default it may. A stand-in
+    // that stopped taking data after an error answers false.
+    virtual bool MayComplete() const;
 
     // A delivery buffer of the output with the given times; the caller fills and delivers it.
     HRESULT NewOutputSample(int output, IMediaSample* times, Microsoft::WRL::ComPtr<IMediaSample>* sample);

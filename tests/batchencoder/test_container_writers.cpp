@@ -1,0 +1,227 @@
+// The AVI, FLV, audio and FLAC writers with the stand-ins of their muxers: what each tells its
+// muxer (read from the stand-ins' call logs), which jobs each takes, and what the muxers
+// receive in a run.
+#include "ConversionTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include "batchencoder/writers/FennorBEWriterFactory.h"
+#include "settings/audio/FennorBECmAudioCodecSettings.h"
+
+using namespace convtest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class ContainerWriters : public ConversionTest {
+protected:
+    void SetUp() override
+    {
+        ConversionTest::SetUp();
+        m_encoder = NewEncoder();
+    }
+    void TearDown() override
+    {
+        m_encoder.reset();
+        ConversionTest::TearDown();
+    }
+
+    // The texts of the calls a stand-in module recorded on one interface.
+    static std::vector<std::string> Texts(const StandInCalls& module, const std::string& face)
+    {
+        std::vector<std::string> texts;
+        for (const StandInCall& call : module.Calls()) {
+            if (call.interfaceName == face)
+                texts.push_back(call.Text());
+        }
+        return texts;
+    }
+
+    std::unique_ptr<CFennorBatchEncoder> m_encoder;
+};
+
+CFennorBECmAudioSettingsWMAEncoder* WmaCodec(CFennorBEJobEntry& job)
+{
+    auto* chooser = dynamic_cast<CFennorBECmAudioSettings*>(job.GetAudioStream(0)->GetStreamSettings());
+    return chooser ? dynamic_cast<CFennorBECmAudioSettingsWMAEncoder*>(
+                         chooser->Item(static_cast<unsigned long>(chooser->GetChoice())))
+                   : nullptr;
+}
+
+}  // namespace
+
+TEST_F(ContainerWriters, TheAviWriterNamesItsFileAndHandsOnTheSizeLimit)
+{
+    StandInCalls muxer(L"ZUVOAviWriterMS.ax");
+    ASSERT_TRUE(muxer.Loaded());
+    struct Case {
+        LONGLONG megabytes;
+        const char* limit;
+    };
+    const Case cases[] = {{0, "SetMaxFileSize(0)"}, {1, "SetMaxFileSize(741376)"}, {700, "SetMaxFileSize(726663168)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.megabytes);
+        muxer.Clear();
+        // The writer gives the name its own extension.
+        auto job = ConversionJob(Input(), Output(L"movie.mp4"), FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+        betest::FormatOf(*job)->llSplittingSize.value = c.megabytes;
+        ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get())) << Narrow(m_errors.Text());
+        EXPECT_THAT(Texts(muxer, "IFennorMuxerSizeLimit"), ElementsAre(c.limit));
+        EXPECT_THAT(Texts(muxer, "IFileSinkFilter2"),
+                    ElementsAre("SetFileName(" + Narrow(Output(L"movie.avi")) + ")", "SetMode(0)"));
+        std::wstring name;
+        EXPECT_EQ(S_OK, m_encoder->GetWriter()->GetCurrentFileName(&name));
+        EXPECT_EQ(Output(L"movie.avi"), name);
+        EXPECT_EQ(0, m_encoder->GetWriter()->GetOutputSize());
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
+}
+
+TEST_F(ContainerWriters, EachWriterTakesTheStreamsItsContainerCarries)
+{
+    struct Case {
+        const char* name;
+        long container;
+        int videoStreams;
+        int audioStreams;
+        HRESULT expected;
+        const wchar_t* written;  // the name the muxer is given
+    };
+    const Case cases[] = {
+        {"AVI, audio only", FennorBEContainer::AVI, 0, 1, E_INVALIDARG, nullptr},
+        {"AVI, two videos", FennorBEContainer::AVI, 2, 1, E_INVALIDARG, nullptr},
+        {"AVI, one video and two audio streams", FennorBEContainer::AVI, 1, 2, S_OK, L"out.avi"},
+        {"FLV, audio only", FennorBEContainer::FLV, 0, 1, S_OK, L"out.flv"},
+        {"FLV, two videos", FennorBEContainer::FLV, 2, 0, E_INVALIDARG, nullptr},
+        {"WAVE, one audio and one video", FennorBEContainer::AudioWave, 1, 1, S_OK, L"out.mp4"},
+        {"WAVE, two audio streams", FennorBEContainer::AudioWave, 0, 2, E_INVALIDARG, nullptr},
+        {"FLAC, no audio", FennorBEContainer::AudioFLAC, 1, 0, E_INVALIDARG, nullptr},
+        {"FLAC, one audio", FennorBEContainer::AudioFLAC, 0, 1, S_OK, L"out.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = ConversionJob(Input(), Output(L"out.mp4"), c.container, Video::None, Audio::None);
+        for (int i = 0; i < c.videoStreams; ++i)
+            Append(job->m_vVideoStreams, VideoDest(Video::Direct));
+        for (int i = 0; i < c.audioStreams; ++i)
+            Append(job->m_vAudioStreams, AudioDest(Audio::Direct));
+        EXPECT_EQ(c.expected, m_encoder->CreateWriter(job.get())) << Narrow(m_errors.Text());
+        if (c.written) {
+            std::wstring name;
+            ASSERT_NE(nullptr, m_encoder->GetWriter());
+            EXPECT_EQ(S_OK, m_encoder->GetWriter()->GetCurrentFileName(&name));
+            EXPECT_EQ(Output(c.written), name);
+        } else {
+            EXPECT_EQ(nullptr, m_encoder->GetWriter());
+        }
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
+}
+
+TEST_F(ContainerWriters, TheAudioWriterSetsTheFormatOfItsContainerAndPassesTagsOn)
+{
+    StandInCalls muxer(L"ZUVOAudioWriter.ax");
+    ASSERT_TRUE(muxer.Loaded());
+    const char* mp3 = "SetFormat({B2A21E65-AB7C-4A27-9A61-522C83121C19})";
+    struct Case {
+        long container;
+        const char* format;
+    };
+    const Case cases[] = {
+        {FennorBEContainer::AudioMP3, mp3},
+        {FennorBEContainer::AudioMPA, mp3},
+        {FennorBEContainer::AudioOGG, "SetFormat({BCA934C5-8BF8-4240-B412-DD3B2C787E94})"},
+        {FennorBEContainer::AudioWMA, "SetFormat({1ED75155-991B-416A-B1DE-DAD4A62FF139})"},
+        {FennorBEContainer::AudioWave, "SetFormat({FAD40D11-DD16-4DBA-8B86-2E7910EB78F8})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        muxer.Clear();
+        auto job = ConversionJob(Input(), Output(L"tune.mp3"), c.container, Video::None, Audio::Direct);
+        ASSERT_EQ(S_OK, job->GetMediaComment().Add("TITLE", "First"));
+        ASSERT_EQ(S_OK, job->GetMediaComment().Add("AVERYLONGKEYOFMORETHANNINETEEN", "Second"));
+        ASSERT_EQ(S_OK, job->GetMediaComment().Add("ARTIST", "Third"));
+        ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get())) << Narrow(m_errors.Text());
+        EXPECT_THAT(Texts(muxer, "IFennorAudioWriterSetup"), ElementsAre(c.format));
+        EXPECT_THAT(Texts(muxer, "IFennorAudioWriterTags"),
+                    ElementsAre("AddTag(TITLE, First)", "AddTag(AVERYLONGKEYOFMORET, Second)", "AddTag(ARTIST, Third)"));
+        // A writer in one pass only.
+        CZUVOConnectonImpl connection;
+        EXPECT_EQ(E_NOTIMPL, m_encoder->GetWriter()->Connect(&connection, 1));
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
+}
+
+TEST_F(ContainerWriters, AByteCountTheMuxerCannotTellIsReportedOnce)
+{
+    // Before a run the audio writer's stand-in has no file and no count.
+    auto job = ConversionJob(Input(), Output(L"count.wav"), FennorBEContainer::AudioWave, Video::None, Audio::Direct);
+    ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get()));
+    m_errors.Clear();
+    EXPECT_EQ(-1, m_encoder->GetWriter()->GetOutputSize());
+    EXPECT_EQ(-1, m_encoder->GetWriter()->GetOutputSize());
+    EXPECT_EQ(1u, m_errors.Count()) << Narrow(m_errors.Text());
+    EXPECT_TRUE(m_errors.Has(E_UNEXPECTED, L"The audio writer filter can't tell the bytes written"));
+}
+
+TEST_F(ContainerWriters, AWindowsMediaAudioJobHandsItsFormatToTheAudioWriter)
+{
+    StandInCalls muxer(L"ZUVOAudioWriter.ax");
+    ASSERT_TRUE(muxer.Loaded());
+    struct Case {
+        long stereoMode;
+        long channels;
+    };
+    for (const Case& c : {Case{3, 1}, Case{1, 2}}) {
+        SCOPED_TRACE(c.stereoMode);
+        muxer.Clear();
+        auto encoder = NewEncoder();
+        Host host;
+        host.Attach(*encoder);
+        const std::wstring output = Output(L"tune.wma");
+        auto job = ConversionJob(Input(), output, FennorBEContainer::AudioWMA, Video::None, Audio::None);
+        CFennorBECmAudioSettings chooser;
+        ASSERT_EQ(S_OK, chooser.SelectItem("CFennorBECmAudioSettingsWMAEncoder", 0, PSMatchMode::ClassName));
+        Append(job->m_vAudioStreams, betest::MakeDest(1, &chooser));
+        CFennorBECmAudioSettingsWMAEncoder* wma = WmaCodec(*job);
+        ASSERT_NE(nullptr, wma);
+        ASSERT_EQ(S_OK, wma->eStereoMode.SelectByValue(c.stereoMode));
+        ASSERT_EQ(S_OK, encoder->AddJob(job.get()));
+        ASSERT_TRUE(RunToEnd(*encoder));
+        EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
+        const std::string channels = std::to_string(c.channels);
+        EXPECT_THAT(Texts(muxer, "IFennorAudioWriterWmaSetup"),
+                    ElementsAre("SetWmaFormat(44100, " + channels + ", 16, 353, 128000, 128000, 128000, 0, 1, null)"));
+        // The filter takes the decoded audio in the codec's channels and encodes it itself.
+        EXPECT_THAT(Texts(muxer, "Sink"),
+                    ElementsAre(HasSubstr("Received(0, Audio PCM WaveFormatEx tag=1 channels=" + channels + " rate=44100")));
+    }
+}
+
+TEST_F(ContainerWriters, TheFlvMuxerAndTheFlacSinkReceiveTheJobsStreams)
+{
+    StandInCalls flv(L"ZUVOFLVMuxer.ax");
+    StandInCalls flac(L"ZUVOTestRenderer.ax");
+    ASSERT_TRUE(flv.Loaded() && flac.Loaded());
+    flv.Clear();
+    flac.Clear();
+    auto encoder = NewEncoder();
+    Host host;
+    host.Attach(*encoder);
+    auto flvJob = ConversionJob(Input(), Output(L"clip.avi"), FennorBEContainer::FLV, Video::Direct, Audio::Direct);
+    auto flacJob = ConversionJob(Input(), Output(L"tune.flac"), FennorBEContainer::AudioFLAC, Video::None, Audio::Direct);
+    ASSERT_EQ(S_OK, encoder->AddJob(flvJob.get()));
+    ASSERT_EQ(S_OK, encoder->AddJob(flacJob.get()));
+    ASSERT_TRUE(RunToEnd(*encoder));
+    EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
+    const long long audioBytes = static_cast<long long>(SourcePcm(m_spec).size());
+    const std::string audio = "Audio PCM WaveFormatEx tag=1 channels=2 rate=44100 bits=16 align=4 bytes=176400";
+    EXPECT_THAT(Texts(flv, "IFileSinkFilter2"), ElementsAre("SetFileName(" + Narrow(Output(L"clip.flv")) + ")", "SetMode(0)"));
+    EXPECT_THAT(Texts(flv, "Sink"),
+                ElementsAre("Received(0, Video RGB24 VideoInfo 64x48 frame=400000, 50, " +
+                                std::to_string(50 * mediafiles::detail::VideoFrameBytes(m_spec)) + ")",
+                            "Received(1, " + audio + ", 50, " + std::to_string(audioBytes) + ")"));
+    EXPECT_THAT(Texts(flac, "Sink"), ElementsAre("Received(0, " + audio + ", 50, " + std::to_string(audioBytes) + ")"));
+    EXPECT_EQ(static_cast<size_t>(audioBytes), ReadFileBytes(Output(L"tune.flac")).size());
+}

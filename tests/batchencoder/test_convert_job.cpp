@@ -1,0 +1,169 @@
+// The ConvertJob sample as a person runs it: job documents on its command line, the stand-ins'
+// folder as its modules folder, a child process with a time-out; its printed lines, its exit
+// code and the files it writes.
+#include "ConversionTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <regex>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "base/PSDOMXML.h"
+
+using namespace convtest;
+
+namespace {
+
+class ConvertJobSample : public ConversionTest {
+protected:
+    // A job document of the job in the outputs folder.
+    std::wstring JobFile(const CFennorBEJobEntry& job, const wchar_t* name)
+    {
+        std::string text;
+        EXPECT_EQ(S_OK, SaveObjectToXmlText(text, &job));
+        return m_outputs.Write(name, text);
+    }
+
+    // Runs ConvertJob with the arguments; its exit code, its output in lines.
+    DWORD Run(const std::wstring& arguments, std::vector<std::string>* lines)
+    {
+        std::string output;
+        const DWORD code = RunProgramWithOutput(L"\"" ZUVO_CONVERTJOB L"\" " + arguments, &output, 60000);
+        lines->clear();
+        std::istringstream in(output);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            // Wine's own diagnostics on the same stream are not the program's.
+            if (!line.empty() && line.find("GStreamer") == std::string::npos && line.find("ALSA") == std::string::npos)
+                lines->push_back(line);
+        }
+        return code;
+    }
+
+    static std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+    std::wstring Modules() const { return L" --modules " + Quoted(SiblingFolder()); }
+};
+
+// Every line is a progress, error or done line; the progress lines' jobs in the order given.
+void ExpectReportLines(const std::vector<std::string>& lines, const std::string& done)
+{
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(done, lines.back());
+    const std::regex progress(R"(job (\d+) pass (1/1|1/2|2/2) (\d+\.\d)% (\d+\.\d) MB)");
+    int lastJob = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::smatch match;
+        if (std::regex_match(lines[i], match, progress)) {
+            const int job = std::stoi(match[1]);
+            EXPECT_GE(job, lastJob) << lines[i];
+            lastJob = job;
+            EXPECT_LE(std::stod(match[3]), 100.0) << lines[i];
+        } else {
+            EXPECT_EQ(0u, lines[i].rfind("error: ", 0)) << lines[i];
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(ConvertJobSample, ConvertsAnAviToAnAviAndItsAudioToAWaveFile)
+{
+    const std::wstring avi = Output(L"sample.avi");
+    const std::wstring wave = Output(L"sample.wav");
+    const std::wstring aviJob =
+        JobFile(*ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Direct, Audio::Pcm), L"to-avi.xml");
+    const std::wstring waveJob =
+        JobFile(*ConversionJob(Input(), wave, FennorBEContainer::AudioWave, Video::None, Audio::Pcm), L"to-wave.xml");
+    std::vector<std::string> lines;
+    ASSERT_EQ(0u, Run(Quoted(aviJob) + L" " + Quoted(waveJob) + Modules(), &lines)) << ::testing::PrintToString(lines);
+    ExpectReportLines(lines, "done 0x00000000");
+
+    const AviReadBack read = ReadAvi(avi);
+    EXPECT_NEAR(2 * kSecond, read.videoDuration, 400000);
+    EXPECT_EQ(m_spec.frames, read.frames);
+    EXPECT_EQ(static_cast<long long>(SourcePcm(m_spec).size()), read.audioBytes);
+    WaveFile file;
+    ASSERT_TRUE(ParseWave(ReadFileBytes(wave), &file));
+    EXPECT_TRUE(file.data == SourcePcm(m_spec));
+}
+
+TEST_F(ConvertJobSample, ConvertsASegment)
+{
+    const std::wstring avi = Output(L"segment.avi");
+    const std::wstring job = JobFile(
+        *ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Direct, Audio::Direct, 5 * kSecond / 10, 15 * kSecond / 10),
+        L"segment.xml");
+    std::vector<std::string> lines;
+    ASSERT_EQ(0u, Run(Quoted(job) + Modules(), &lines)) << ::testing::PrintToString(lines);
+    ExpectReportLines(lines, "done 0x00000000");
+    const AviReadBack read = ReadAvi(avi);
+    EXPECT_NEAR(kSecond, read.videoDuration, 400000);
+    EXPECT_NEAR(25, read.frames, 1);
+}
+
+TEST_F(ConvertJobSample, AMissingMuxerModuleFailsTheJobNamingIt)
+{
+    // Without the modules folder the loader finds no AVI writer: the job fails at once and
+    // leaves no file behind.
+    const std::wstring avi = Output(L"nothing.avi");
+    const std::wstring job =
+        JobFile(*ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Direct, Audio::Direct), L"nothing.xml");
+    std::vector<std::string> lines;
+    EXPECT_EQ(1u, Run(Quoted(job), &lines));
+    ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(0u, lines[0].rfind("error: Can't create writer: module \"ZUVO AVI WriterMS\" is missing (0x80040154: ", 0))
+        << lines[0];
+    EXPECT_EQ("done 0x80040154", lines[1]);
+    EXPECT_FALSE(Exists(avi));
+}
+
+TEST_F(ConvertJobSample, RefusesWhatItCannotRun)
+{
+    struct Case {
+        const char* name;
+        std::wstring arguments;
+        DWORD code;
+        const char* firstLine;
+    };
+    const std::wstring missing = Output(L"no-such-job.xml");
+    const std::wstring notAJob = m_outputs.Write(L"not-a-job.xml", "<CFennorBESourceSegment rtStart=\"0\" />");
+    const Case cases[] = {
+        {"no job file", L"", 2, "usage: ConvertJob JOBFILE... [--modules FOLDER]..."},
+        {"a folder without its option's value", Quoted(missing) + L" --modules", 2, "usage: "},
+        {"an unknown option", L"--fast " + Quoted(missing), 2, "usage: "},
+        {"a job file that is not there", Quoted(missing), 1, "job "},
+        {"a document of another class", Quoted(notAJob), 1, "job "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        EXPECT_EQ(c.code, Run(c.arguments, &lines));
+        ASSERT_EQ(1u, lines.size()) << ::testing::PrintToString(lines);
+        EXPECT_EQ(0u, lines[0].rfind(c.firstLine, 0)) << lines[0];
+    }
+}
+
+TEST_F(ConvertJobSample, TheSampleJobDocumentsConvert)
+{
+    // The job documents the README runs, on this test's input and outputs.
+    std::wstring arguments;
+    for (const wchar_t* name : {L"clip-to-avi.xml", L"clip-to-wave.xml"}) {
+        CFennorBEJobEntry job;
+        ASSERT_EQ(S_OK, LoadJobEntry(&job, (std::wstring(ZUVO_SAMPLE_JOBS) + L"\\" + name).c_str())) << Narrow(name);
+        ASSERT_EQ(1u, job.GetSourceCount());
+        job.GetSource(0)->sFileName = Input();
+        const std::wstring given = job.m_sFileName;
+        job.m_sFileName = Output(given.substr(given.find_last_of(L'\\') + 1).c_str());
+        arguments += Quoted(JobFile(job, name)) + L" ";
+    }
+    std::vector<std::string> lines;
+    ASSERT_EQ(0u, Run(arguments + Modules(), &lines)) << ::testing::PrintToString(lines);
+    ExpectReportLines(lines, "done 0x00000000");
+    EXPECT_EQ(m_spec.frames, ReadAvi(Output(L"clip-converted.avi")).frames);
+    WaveFile file;
+    ASSERT_TRUE(ParseWave(ReadFileBytes(Output(L"clip.wav")), &file));
+    EXPECT_TRUE(file.data == SourcePcm(m_spec));
+}
