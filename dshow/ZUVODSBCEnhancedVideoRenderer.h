@@ -115,8 +115,9 @@ private:
     // Calls one operation on the windowless control of the VMR in use.
     template <class Call7, class Call9>
     HRESULT CallWindowless(Call7 call7, Call9 call9);
-    // GetNativeVideoSize, then SetVideoPosition(null, {l, t, r, b}) on the windowless control.
-    HRESULT PlaceWindowlessVideo(LONG l, LONG t, LONG r, LONG b, bool returnPositionCode);
+    // GetNativeVideoSize, then SetVideoPosition(null, destination) on the windowless control, the
+    // destination being the rectangle at (x, y) of the given width and height.
+    HRESULT PlaceWindowlessVideo(LONG x, LONG y, LONG width, LONG height, bool returnPositionCode);
 
     CCritSec m_csRenderer;
     ZUVOVideoPreviewSettings m_PreviewSettings;

@@ -22,6 +22,7 @@
 #include "player/PlayerMediaDetector.h"
 
 struct IFennorDiscSource;
+class CZUVODSBCFilterList;
 
 class CFennorPlayerMediaDetector : public CUnknown,
                                    public IPlayerMediaAnalyzer,
@@ -99,6 +100,14 @@ private:
     HRESULT CollectStreamInfos();
     HRESULT AnalyzeWithGenericGraph();
     HRESULT BuildGenericGraph();
+    // One test renderer named by its number; the Null Renderer once the test renderer module is
+    // found missing (nullRenderers tells which).
+    HRESULT AddTestRenderer(CFennorGraph& graph, CZUVODSBCFilterList& renderers, int number, bool& nullRenderers);
+    // File Source (Async) loaded with the path and connected to the first splitter the filter
+    // mapper offers for it that takes the byte stream and describes every stream it offers.
+    HRESULT ConnectReaderAndSplitter(CFennorGraph& graph, const std::wstring& path);
+    // Each output pin of the graph's splitter connected to the next test renderer.
+    HRESULT RenderSplitterOutputs(CFennorGraph& graph, CZUVODSBCFilterList& renderers);
     void ReadFilterClsids();
     void ReleaseFilters();
     void ResetResults();
