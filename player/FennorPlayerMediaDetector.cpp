@@ -14,6 +14,7 @@
 #include "dshow/ZUVODSBCFilterList.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "player/ZUVOComGuard.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -146,7 +147,7 @@ CFennorPlayerMediaDetector::~CFennorPlayerMediaDetector()
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
+try {
     if (!ppv)
         return E_POINTER;
     if (IsEqualIID(riid, IID_IPlayerMediaAnalyzer))
@@ -157,9 +158,10 @@ HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::NonDelegatingQueryInterfac
         return GetInterface(static_cast<IFennorSourceMediaInfo*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
+ZUVO_COM_CATCH
 
 HRESULT CreatePlayerMediaDetector(IPlayerMediaAnalyzer** analyzer, IUnknown* outer)
-{
+try {
     if (!analyzer)
         return E_POINTER;
     if (*analyzer) {
@@ -179,6 +181,7 @@ HRESULT CreatePlayerMediaDetector(IPlayerMediaAnalyzer** analyzer, IUnknown* out
     detector->NonDelegatingRelease();
     return hr;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------------------------------------
 // Classification
@@ -246,7 +249,7 @@ HRESULT CFennorPlayerMediaDetector::GetSourceKindFromPath(std::wstring& resolved
 // Analysis
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD)
-{
+try {
     CAutoLock lock(m_cs);
     ReleaseFilters();
     ResetResults();
@@ -256,6 +259,7 @@ HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* pat
     HRESULT hr = RunAnalysis();
     return FAILED(hr) ? hr : S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT CFennorPlayerMediaDetector::RunAnalysis()
 {
@@ -940,52 +944,57 @@ void CFennorPlayerMediaDetector::ResetResults()
 // IPlayerMediaAnalyzer reads
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFlags(DWORD* flags)
-{
+try {
     CAutoLock lock(m_cs);
     if (!flags)
         return E_POINTER;
     *flags = m_dwSourceFlags;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKind(GUID* kind)
-{
+try {
     CAutoLock lock(m_cs);
     if (!kind)
         return E_POINTER;
     *kind = m_guidKind;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFilterClsid(CLSID* clsid)
-{
+try {
     CAutoLock lock(m_cs);
     if (!clsid)
         return E_POINTER;
     *clsid = m_clsidSource;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSplitterClsid(CLSID* clsid)
-{
+try {
     CAutoLock lock(m_cs);
     if (!clsid)
         return E_POINTER;
     *clsid = m_clsidSplitter;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSubSplitterClsid(CLSID* clsid)
-{
+try {
     CAutoLock lock(m_cs);
     if (!clsid)
         return E_POINTER;
     *clsid = m_clsidSubSplitter;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKindName(char* buffer, size_t bufferSize, size_t* length)
-{
+try {
     CAutoLock lock(m_cs);
     if (!length)
         return E_POINTER;
@@ -1003,6 +1012,7 @@ HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKindName(char* bu
     buffer[bufferSize - 1] = '\0';
     return kInsufficientBuffer;
 }
+ZUVO_COM_CATCH
 
 bool CFennorPlayerMediaDetector::HoldsSourceOfKind(const GUID& kind) const
 {
@@ -1010,30 +1020,34 @@ bool CFennorPlayerMediaDetector::HoldsSourceOfKind(const GUID& kind) const
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsDVD()
-{
+try {
     CAutoLock lock(m_cs);
     return HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) ? S_OK : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsMVR()
-{
+try {
     CAutoLock lock(m_cs);
     return HoldsSourceOfKind(ZUVO_SOURCE_KIND_MVR) ? S_OK : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsAudioCD()
-{
+try {
     CAutoLock lock(m_cs);
     return HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD) ? S_OK : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsMediaFile()
-{
+try {
     CAutoLock lock(m_cs);
     const bool disc = HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) || HoldsSourceOfKind(ZUVO_SOURCE_KIND_MVR) ||
                       HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD);
     return disc ? S_FALSE : S_OK;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------------------------------------
 // IPlayerDVDInfo: handed on to the disc source
@@ -1060,106 +1074,125 @@ HRESULT CFennorPlayerMediaDetector::ForwardToDiscSource(Call call)
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved3(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved3(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved4(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved4(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved5(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved5(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved7(INT_PTR a1)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved7(a1); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetTitleCount(long* count)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetTitleCount(count); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetTitleLength(long title, long reserved1, LONGLONG* length,
                                                                      long reserved2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetTitleLength(title, reserved1, length, reserved2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved10(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved10(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved11(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved11(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved12(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved12(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved13(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved13(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved14(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved14(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetChapterCount(long title, long* count)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetChapterCount(title, count); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetChapterLength(long title, long chapter, long reserved,
                                                                        LONGLONG* length)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetChapterLength(title, chapter, reserved, length); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved17(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
                                                                  INT_PTR a5, INT_PTR a6, INT_PTR a7, INT_PTR a8,
                                                                  INT_PTR a9)
-{
+try {
     return ForwardToDiscSource(
         [&](IFennorDiscSource* d) { return d->Reserved17(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved18(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved18(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved19(INT_PTR a1)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved19(a1); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved20(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved20(a1, a2, a3, a4); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved21(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
                                                                  INT_PTR a5, INT_PTR a6)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved21(a1, a2, a3, a4, a5, a6); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved22(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
                                                                  INT_PTR a5, INT_PTR a6)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved22(a1, a2, a3, a4, a5, a6); });
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------------------------------------
 // IFennorSourceMediaInfo
@@ -1176,52 +1209,59 @@ HRESULT CFennorPlayerMediaDetector::CopyRecord(const std::vector<Record>& list, 
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceInfo(SOURCEMEDIAINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     if (!info)
         return E_POINTER;
     std::memcpy(info, &m_SourceInfo, sizeof(m_SourceInfo));
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetAudioStreamCount(long* count)
-{
+try {
     CAutoLock lock(m_cs);
     if (!count)
         return E_POINTER;
     *count = static_cast<long>(m_vSourceAudioStreamInfos.size());
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetVideoStreamCount(long* count)
-{
+try {
     CAutoLock lock(m_cs);
     if (!count)
         return E_POINTER;
     *count = static_cast<long>(m_vSourceVideoStreamInfos.size());
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetAudioStreamInfo(long index, AUDIOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vAudioStreamInfos, index, info);
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetVideoStreamInfo(long index, VIDEOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vVideoStreamInfos, index, info);
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceAudioStreamInfo(long index, AUDIOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vSourceAudioStreamInfos, index, info);
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceVideoStreamInfo(long index, VIDEOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vSourceVideoStreamInfos, index, info);
 }
+ZUVO_COM_CATCH

@@ -160,7 +160,7 @@ TEST_F(GraphAnalysis, AviThroughTheTableGivesSplitterAndStreams)
     struct Case {
         bool video, audio;
     };
-    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+    for (const Case& c : {Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(testing::Message() << "video " << c.video << " audio " << c.audio);
         mediafiles::AviSpec spec;
         spec.video = c.video;
@@ -183,9 +183,25 @@ TEST_F(GraphAnalysis, AviThroughTheTableGivesSplitterAndStreams)
     }
 }
 
-TEST_F(GraphAnalysis, KindNameFollowsTheSafeStringRules)
+// Wine's AVI Splitter cannot be stopped once it has played audio and video together, so a file
+// with both streams is analysed by the generic graph, which reports the file reader and the
+// platform's own parser.
+TEST_F(GraphAnalysis, AviWithAudioAndVideoTakesTheParserThatStops)
 {
     auto file = mediafiles::WriteAvi();
+    ASSERT_EQ(S_OK, m_analyzer->Analyze(file->Path().c_str(), 0));
+    const Clsids ids = ReadClsids(m_analyzer.Get());
+    EXPECT_TRUE(IsEqualGUID(CLSID_AsyncReader, ids.source));
+    EXPECT_FALSE(IsNull(ids.splitter));
+    EXPECT_FALSE(IsEqualGUID(kAviSplitter, ids.splitter));
+    EXPECT_TRUE(IsEqualGUID(ids.splitter, ids.kind));
+    EXPECT_EQ("", KindName(m_analyzer.Get()));
+    ExpectAviRecords(m_info.Get(), true, true);
+}
+
+TEST_F(GraphAnalysis, KindNameFollowsTheSafeStringRules)
+{
+    auto file = mediafiles::WriteWave();
     ASSERT_EQ(S_OK, m_analyzer->Analyze(file->Path().c_str(), 0));
     struct Case {
         size_t size;
@@ -243,23 +259,29 @@ TEST_F(GraphAnalysis, WaveFileGivesOneAudioStream)
 
 TEST_F(GraphAnalysis, UnlistedExtensionGoesThroughTheGenericGraph)
 {
-    // An AVI under an extension no row lists: DirectShow renders it into the test renderers, and
-    // the splitter it chose (Wine: its own GStreamer parser) is reported as kind and source.
+    // An AVI under an extension no row lists goes through the generic graph: rendered into the
+    // test renderers, or, without that module, into Null Renderers behind the file reader and the
+    // splitter the filter mapper offers. Either way the reader is reported as the source and the
+    // splitter (Wine: its own GStreamer parser) as splitter and kind.
     const auto bytes = mediafiles::BuildAvi(mediafiles::AviSpec());
-    for (const wchar_t* extension : {L".zzq", L""}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(extension)));
-        mediafiles::TempMediaFile file(bytes, extension);
-        ASSERT_TRUE(file.Valid());
-        ASSERT_EQ(S_OK, m_analyzer->Analyze(file.Path().c_str(), 0));
-        const Clsids ids = ReadClsids(m_analyzer.Get());
-        EXPECT_FALSE(IsNull(ids.kind));
-        EXPECT_FALSE(IsEqualGUID(CLSID_AsyncReader, ids.kind));
-        EXPECT_TRUE(IsEqualGUID(ids.kind, ids.source));
-        EXPECT_TRUE(IsNull(ids.splitter));
-        EXPECT_TRUE(IsNull(ids.subSplitter));
-        EXPECT_EQ("", KindName(m_analyzer.Get()));
-        EXPECT_EQ(S_OK, m_analyzer->IsMediaFile());
-        ExpectAviRecords(m_info.Get(), true, true);
+    for (bool siblings : {true, false}) {
+        UseSiblings(siblings);
+        for (const wchar_t* extension : {L".zzq", L""}) {
+            SCOPED_TRACE(testing::Message() << "siblings " << siblings << " extension "
+                                            << testing::PrintToString(std::wstring(extension)));
+            mediafiles::TempMediaFile file(bytes, extension);
+            ASSERT_TRUE(file.Valid());
+            ASSERT_EQ(S_OK, m_analyzer->Analyze(file.Path().c_str(), 0));
+            const Clsids ids = ReadClsids(m_analyzer.Get());
+            EXPECT_FALSE(IsNull(ids.kind));
+            EXPECT_FALSE(IsEqualGUID(CLSID_AsyncReader, ids.kind));
+            EXPECT_TRUE(IsEqualGUID(CLSID_AsyncReader, ids.source));
+            EXPECT_TRUE(IsEqualGUID(ids.kind, ids.splitter));
+            EXPECT_TRUE(IsNull(ids.subSplitter));
+            EXPECT_EQ("", KindName(m_analyzer.Get()));
+            EXPECT_EQ(S_OK, m_analyzer->IsMediaFile());
+            ExpectAviRecords(m_info.Get(), true, true);
+        }
     }
 }
 

@@ -166,7 +166,7 @@ TEST_F(AudioRendererTest, MissingTransformKeepsTheDirectChain)
     IMediaControl* control = *root.Graph()->GetMediaControl();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
 
-    EXPECT_EQ(S_OK, audio.SetRatio(2.0));
+    EXPECT_TRUE(SUCCEEDED(audio.SetRatio(2.0)));
     EXPECT_EQ(State_Running, State());
     EXPECT_EQ(2.0, audio.GetRatio());
     EXPECT_EQ(nullptr, audio.GetTransformFilter());
