@@ -127,3 +127,9 @@ HWND GetTopLevelWindow(HWND window)
         current = parent;
     return current;
 }
+
+CCritSec& ZUVOGraphBuildingLock()
+{
+    static CCritSec lock;
+    return lock;
+}

@@ -14,6 +14,7 @@
 #include "dshow/ZUVODSBCFilterList.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "dshow/ZUVODSBCUtils.h"
 #include "player/ZUVOComGuard.h"
 
 using Microsoft::WRL::ComPtr;
@@ -251,6 +252,7 @@ HRESULT CFennorPlayerMediaDetector::GetSourceKindFromPath(std::wstring& resolved
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD)
 try {
     CAutoLock lock(m_cs);
+    CAutoLock building(ZUVOGraphBuildingLock());
     ReleaseFilters();
     ResetResults();
     if (!path)

@@ -12,6 +12,7 @@
 #include "com/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "dshow/ZUVODSBCUtils.h"
 #include "player/ZUVOMediaPlayer2Impl2.h"
 
 using Microsoft::WRL::ComPtr;
@@ -367,6 +368,7 @@ HRESULT CZUVOEasyPlayer::ConnectStreams()
 HRESULT CZUVOEasyPlayer::OpenFile(const wchar_t* path)
 {
     CAutoLock lock(m_csEngine);
+    CAutoLock building(ZUVOGraphBuildingLock());
     HRESULT hr = OpenSource(path);
     if (FAILED(hr)) {
         Error(hr);
@@ -464,6 +466,7 @@ HRESULT CZUVOEasyPlayer::SelectAudioCDTrack(long track)
 HRESULT CZUVOEasyPlayer::OpenAudioCD(const wchar_t* path, long track)
 {
     CAutoLock lock(m_csEngine);
+    CAutoLock building(ZUVOGraphBuildingLock());
     HRESULT hr = OpenSource(path);
     if (FAILED(hr)) {
         Error(hr);
@@ -483,6 +486,7 @@ HRESULT CZUVOEasyPlayer::OpenAudioCD(const wchar_t* path, long track)
 HRESULT CZUVOEasyPlayer::OpenDVD(const wchar_t* path, long title)
 {
     CAutoLock lock(m_csEngine);
+    CAutoLock building(ZUVOGraphBuildingLock());
     HRESULT hr = OpenSource(path);
     if (FAILED(hr)) {
         Error(hr);
@@ -890,15 +894,18 @@ HRESULT CZUVOEasyPlayer::GetCurrentImageInfo(long* size, long* width, long* heig
     CAutoLock lock(m_csEngine);
     if (!size || !width || !height || !aspectX || !aspectY)
         return E_POINTER;
-    ComPtr<IBasicVideo2> video;
-    HRESULT hr = GetBasicVideo(video.GetAddressOf());
+    ComPtr<IBasicVideo> video;
+    HRESULT hr = ImageSource(video);
     if (FAILED(hr)) {
         Error(hr);
         return hr;
     }
     long left = 0;
     long top = 0;
-    hr = video->GetPreferredAspectRatio(aspectX, aspectY);
+    ComPtr<IBasicVideo2> aspect;
+    hr = video->QueryInterface(IID_IBasicVideo2, reinterpret_cast<void**>(aspect.GetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = aspect->GetPreferredAspectRatio(aspectX, aspectY);
     // A renderer that knows no aspect ratio of its own (Wine's answers E_NOINTERFACE) shows
     // square pixels: the video size is the aspect then.
     if (hr == E_NOINTERFACE || hr == E_NOTIMPL)
@@ -923,7 +930,28 @@ HRESULT CZUVOEasyPlayer::GetCurrentImageInfo(long* size, long* width, long* heig
     return S_OK;
 }
 
-HRESULT CZUVOEasyPlayer::CurrentImageSize(IBasicVideo2* video, long* size)
+HRESULT CZUVOEasyPlayer::ImageSource(ComPtr<IBasicVideo>& video)
+{
+    // Without a connected video stream there is no picture; a renderer that waits unconnected
+    // in the graph has no format to describe one (and Wine's reads it all the same).
+    if (!m_VideoRenderer.IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    // The renderer's own IBasicVideo where it has one. The graph hands the same calls on to it,
+    // but a graph manager may fail to (Wine's keeps the interfaces it forwards to in a cache of
+    // three and answers E_OUTOFMEMORY for a fourth kind).
+    if (IBaseFilter* renderer = m_VideoRenderer.GetRendererFilter()) {
+        if (SUCCEEDED(renderer->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(video.ReleaseAndGetAddressOf()))))
+            return S_OK;
+    }
+    ComPtr<IBasicVideo2> graphVideo;
+    HRESULT hr = GetBasicVideo(graphVideo.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    video = graphVideo;
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::CurrentImageSize(IBasicVideo* video, long* size)
 {
     *size = 0;
     HRESULT hr = video->GetCurrentImage(size, nullptr);
@@ -955,8 +983,8 @@ HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long s
         return E_POINTER;
     if (stride < 0)
         return E_INVALIDARG;
-    ComPtr<IBasicVideo2> video;
-    HRESULT hr = GetBasicVideo(video.GetAddressOf());
+    ComPtr<IBasicVideo> video;
+    HRESULT hr = ImageSource(video);
     if (FAILED(hr))
         return hr;
     long size = 0;

@@ -99,8 +99,11 @@ private:
     // operations, no language (0), for audio the format tag and the channel count; 0 reserved.
     HRESULT GetStreamInfo(bool subpicture, long index, long* id, long* language, long* type, long* detail,
                           long* reserved);
+    // Where the image slots read the current picture: the video renderer's IBasicVideo, else the
+    // graph's.
+    HRESULT ImageSource(Microsoft::WRL::ComPtr<IBasicVideo>& video);
     // The size GetCurrentImage needs, also from renderers that refuse to tell it.
-    HRESULT CurrentImageSize(IBasicVideo2* video, long* size);
+    HRESULT CurrentImageSize(IBasicVideo* video, long* size);
 
     HRESULT SelectAudioStreamByIndex(long index);
     HRESULT SelectAudioStreamById(long id);
