@@ -89,6 +89,12 @@ CZUVODSBCEnhancedVideoRenderer::~CZUVODSBCEnhancedVideoRenderer()
     ReleaseRenderer(false);
 }
 
+void CZUVODSBCEnhancedVideoRenderer::SetRendererPreference(std::vector<CLSID> renderers)
+{
+    CAutoLock lock(m_csRenderer);
+    m_vRendererClsids = std::move(renderers);
+}
+
 CZUVODSBCEnhancedVideoRenderer::MixingRenderer CZUVODSBCEnhancedVideoRenderer::CurrentMixingRenderer() const
 {
     if (IsEqualCLSID(m_PreviewSettings.guidRenderer, CLSID_ZUVOVideoMixingRenderer7))

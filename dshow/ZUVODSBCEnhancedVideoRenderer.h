@@ -88,6 +88,11 @@ public:
     HRESULT RepaintVideo(HWND window, HDC dc);
     HRESULT DisplayModeChanged();
 
+    // Replaces the renderer preference list (the constructor's is VMR-9, VMR-7, EVR, old Video
+    // Renderer); windowless mode still takes VMR-9 and EVR only. For the next Reinit that creates
+    // a renderer.
+    void SetRendererPreference(std::vector<CLSID> renderers);
+
     // For the owner and the tests: what the wrapper holds, without a reference.
     IBaseFilter* GetRendererFilter() const { return m_pRenderer.Get(); }
     IBaseFilter* GetInsertedFilter() const { return m_pInsertedFilter.Get(); }

@@ -2,9 +2,6 @@
 
 namespace {
 
-// How long a thread that waits for a lock sleeps between its attempts, answering sent messages.
-constexpr DWORD kLockRetryMs = 1;
-
 // Hands the messages sent to this thread to their windows; posted ones stay queued.
 void DispatchSentMessages()
 {
@@ -21,21 +18,19 @@ DWORD ZUVOWaitDispatchingSentMessages(HANDLE handle, DWORD timeoutMs)
         DWORD left = INFINITE;
         if (timeoutMs != INFINITE) {
             const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= timeoutMs)
-                return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+            if (elapsed >= timeoutMs) {
+                const DWORD last = WaitForSingleObject(handle, 0);
+                return last == WAIT_OBJECT_0 || last == WAIT_ABANDONED ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+            }
             left = timeoutMs - elapsed;
         }
         const DWORD woken = MsgWaitForMultipleObjectsEx(1, &handle, left, QS_SENDMESSAGE, 0);
-        if (woken == WAIT_OBJECT_0 || woken == WAIT_TIMEOUT || woken == WAIT_FAILED)
+        // A mutex whose holder ended without releasing it is taken over all the same.
+        if (woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0)
+            return WAIT_OBJECT_0;
+        if (woken == WAIT_TIMEOUT || woken == WAIT_FAILED)
             return woken;
         DispatchSentMessages();
     }
 }
 
-void CZUVOHostLock::Lock()
-{
-    while (!TryEnterCriticalSection(&m_cs)) {
-        DispatchSentMessages();
-        MsgWaitForMultipleObjectsEx(0, nullptr, kLockRetryMs, QS_SENDMESSAGE, 0);
-    }
-}

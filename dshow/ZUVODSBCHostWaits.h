@@ -6,24 +6,26 @@
 // Posted messages stay in the queue: the host's own message loop handles them later.
 #include <windows.h>
 
+#include "base/ScopedHandle.h"
+
 // Waits for the handle for up to timeoutMs (INFINITE for no limit), dispatching the messages
 // sent to the calling thread meanwhile. WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 DWORD ZUVOWaitDispatchingSentMessages(HANDLE handle, DWORD timeoutMs);
 
 // A re-entrant lock that host threads take: while another thread holds it, the waiting thread
-// keeps answering sent messages.
+// keeps answering sent messages. A kernel mutex, so that waiters are served in turn and a thread
+// that calls in a tight loop does not keep another out.
 class CZUVOHostLock {
 public:
-    CZUVOHostLock() { InitializeCriticalSection(&m_cs); }
-    ~CZUVOHostLock() { DeleteCriticalSection(&m_cs); }
+    CZUVOHostLock() : m_mutex(CreateMutexW(nullptr, FALSE, nullptr)) {}
     CZUVOHostLock(const CZUVOHostLock&) = delete;
     CZUVOHostLock& operator=(const CZUVOHostLock&) = delete;
 
-    void Lock();
-    void Unlock() { LeaveCriticalSection(&m_cs); }
+    void Lock() { ZUVOWaitDispatchingSentMessages(m_mutex.Get(), INFINITE); }
+    void Unlock() { ReleaseMutex(m_mutex.Get()); }
 
 private:
-    CRITICAL_SECTION m_cs;
+    CScopedHandle m_mutex;
 };
 
 class CZUVOHostAutoLock {

@@ -133,3 +133,10 @@ CCritSec& ZUVOGraphBuildingLock()
     static CCritSec lock;
     return lock;
 }
+
+bool ZUVOIsWinePlatform()
+{
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}

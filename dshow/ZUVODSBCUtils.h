@@ -76,6 +76,10 @@ private:
 // The top-level ancestor of a window: the window itself when it has no parent, null for null.
 HWND GetTopLevelWindow(HWND window);
 
+// Whether the process runs under Wine, whose DirectShow differs from Windows' in ways the engines
+// work around (ntdll exports wine_get_version there only).
+bool ZUVOIsWinePlatform();
+
 // Held while a graph of the process is built from the filter mapper's choices: one at a time.
 // Building enumerates the system's devices through the mapper and the platform's intelligent
 // connection, and Wine's multimedia layer does not survive that from several threads at once

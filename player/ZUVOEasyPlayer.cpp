@@ -108,6 +108,14 @@ CZUVOEasyPlayer::CZUVOEasyPlayer(HRESULT* result)
         hr = E_FAIL;
         return;
     }
+    // Wine's Video Mixing Renderers keep the Direct3D device of every graph that presented video
+    // (a 32-bit host runs out of address space after some fifty media) and cannot copy their
+    // current image; its old Video Renderer draws with GDI, copies the current frame as it is and
+    // keeps nothing. There windowed video takes it first; windowless video needs VMR-9, which
+    // stays next in the list.
+    if (ZUVOIsWinePlatform())
+        m_VideoRenderer.SetRendererPreference({CLSID_ZUVOOldVideoRenderer, CLSID_ZUVOVideoMixingRenderer9,
+                                               CLSID_ZUVOVideoMixingRenderer7, CLSID_ZUVOEnhancedVideoRenderer});
     hr = S_OK;
     ReleaseAll();
 }

@@ -56,9 +56,12 @@ private:
 // One player of the registered DLL with a recording sink advised on its events.
 class PlayerSession {
 public:
-    PlayerSession()
+    // Created through the COM runtime from the registration, or through the given class factory.
+    explicit PlayerSession(IClassFactory* factory = nullptr)
     {
-        m_created = CoCreateInstance(CLSID_ZUVOMediaPlayer2Impl, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_player));
+        m_created = factory ? factory->CreateInstance(nullptr, IID_PPV_ARGS(&m_player))
+                            : CoCreateInstance(CLSID_ZUVOMediaPlayer2Impl, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_PPV_ARGS(&m_player));
         if (FAILED(m_created))
             return;
         ComPtr<IConnectionPointContainer> container;

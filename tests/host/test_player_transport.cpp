@@ -202,10 +202,9 @@ TEST_F(PlayerTransport, CurrentImageIsTheKnownFrame)
         // The picture at the new position shows once the graph has cued it again.
         ASSERT_EQ(S_OK, player->SetPosition(0.4));
         bool shown = false;
-        for (DWORD start = GetTickCount(); !shown && GetTickCount() - start < 5000; Sleep(20)) {
-            ASSERT_EQ(S_OK, player->GetCurrentImage(image.data(), width, height, stride));
-            shown = HoldsFrame(image, stride, spec, 10);
-        }
+        for (DWORD start = GetTickCount(); !shown && GetTickCount() - start < 5000; Sleep(20))
+            shown = player->GetCurrentImage(image.data(), width, height, stride) == S_OK &&
+                    HoldsFrame(image, stride, spec, 10);
         EXPECT_TRUE(shown) << "the frame at 0.4 s";
         EXPECT_EQ(S_OK, player->Close());
     }
