@@ -3,11 +3,13 @@
 //   a file reader's byte stream;
 // - ZUVO_DETECTOR_DVD_SOURCE: the DVD source (also built as the MP4 source), which loads any
 //   existing file, offers one MPEG-2 video output pin (720 x 576, 16:9, 25 frames per second)
-//   and answers IFennorDiscSource (title N lasts N seconds, chapter C of a
-//   title lasts C tenths of a second; the nine-argument call checks that it got 1 to 9);
+//   and answers IFennorDiscSource (3 titles of 4 chapters; title N lasts N seconds, chapter C of
+//   a title lasts C tenths of a second; the nine-argument call checks that it got 1 to 9);
 // - ZUVO_DETECTOR_CD_SOURCE: the audio CD source: the standard File Source (Async) aggregated
-//   under an object that adds IFennorDiscSource (track N lasts N seconds), so that the WAVE
-//   Parser reads a track file that holds a WAVE file.
+//   under an object that adds IFennorDiscSource (one title of 5 tracks; track N lasts N seconds),
+//   so that the WAVE Parser reads a track file that holds a WAVE file.
+// Both disc sources answer IFennorDiscOpen too: the title and chapter selected take effect when
+// the selection is applied, and GetSelection reports the applied ones (-1 before any).
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
@@ -23,6 +25,54 @@
 #include "tests/support/StandInModuleKit.h"
 
 namespace {
+
+#ifndef ZUVO_DETECTOR_TEST_RENDERER
+
+// The selection part of the disc sources: selected values wait for ApplySelection.
+class CDiscOpenPart : public IFennorDiscOpen {
+public:
+    STDMETHODIMP Reserved3() override { return S_OK; }
+    STDMETHODIMP SelectTitle(long title) override
+    {
+        m_lPendingTitle = title;
+        return S_OK;
+    }
+    STDMETHODIMP SelectChapter(long title, long chapter) override
+    {
+        if (title != m_lPendingTitle)
+            return E_INVALIDARG;
+        m_lPendingChapter = chapter;
+        return S_OK;
+    }
+    STDMETHODIMP Reserved6() override { return S_OK; }
+    STDMETHODIMP GetSelection(long* title, long* chapter) override
+    {
+        if (!title || !chapter)
+            return E_POINTER;
+        *title = m_lTitle;
+        *chapter = m_lChapter;
+        return S_OK;
+    }
+    STDMETHODIMP Reserved8() override { return S_OK; }
+    STDMETHODIMP Reserved9() override { return S_OK; }
+    STDMETHODIMP Reserved10() override { return S_OK; }
+    STDMETHODIMP Reserved11() override { return S_OK; }
+    STDMETHODIMP Reserved12() override { return S_OK; }
+    STDMETHODIMP ApplySelection() override
+    {
+        m_lTitle = m_lPendingTitle;
+        m_lChapter = m_lPendingChapter;
+        return S_OK;
+    }
+
+private:
+    long m_lPendingTitle = -1;
+    long m_lPendingChapter = -1;
+    long m_lTitle = -1;
+    long m_lChapter = -1;
+};
+
+#endif
 
 #ifdef ZUVO_DETECTOR_TEST_RENDERER
 
@@ -52,16 +102,48 @@ private:
 
 #elif defined(ZUVO_DETECTOR_CD_SOURCE)
 
-class CStandInFilter : public IFennorDiscSource {
+// The filter face is the outer object's own, so that the source reports the class it was created
+// as (an engine builds it again by that class); everything else of it is the reader's.
+class CStandInFilter : public IFennorDiscSource, public CDiscOpenPart, public IBaseFilter {
 public:
-    explicit CStandInFilter(const CLSID&) { ++standin::g_liveObjects; }
+    explicit CStandInFilter(const CLSID& clsid) : m_clsid(clsid) { ++standin::g_liveObjects; }
     virtual ~CStandInFilter() { --standin::g_liveObjects; }
 
     HRESULT Init()
     {
-        return CoCreateInstance(CLSID_AsyncReader, this, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                reinterpret_cast<void**>(m_pInner.GetAddressOf()));
+        HRESULT hr = CoCreateInstance(CLSID_AsyncReader, static_cast<IFennorDiscSource*>(this), CLSCTX_INPROC_SERVER,
+                                      IID_IUnknown, reinterpret_cast<void**>(m_pInner.GetAddressOf()));
+        if (FAILED(hr))
+            return hr;
+        // An interface of the inner object counts on the outer one: that count is given back.
+        hr = m_pInner->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&m_pReader));
+        if (SUCCEEDED(hr))
+            Release();
+        return hr;
     }
+
+    // IBaseFilter, IMediaFilter and IPersist: the reader's, under this object's class.
+    STDMETHODIMP GetClassID(CLSID* clsid) override
+    {
+        if (!clsid)
+            return E_POINTER;
+        *clsid = m_clsid;
+        return S_OK;
+    }
+    STDMETHODIMP Stop() override { return m_pReader->Stop(); }
+    STDMETHODIMP Pause() override { return m_pReader->Pause(); }
+    STDMETHODIMP Run(REFERENCE_TIME start) override { return m_pReader->Run(start); }
+    STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override { return m_pReader->GetState(timeout, state); }
+    STDMETHODIMP SetSyncSource(IReferenceClock* clock) override { return m_pReader->SetSyncSource(clock); }
+    STDMETHODIMP GetSyncSource(IReferenceClock** clock) override { return m_pReader->GetSyncSource(clock); }
+    STDMETHODIMP EnumPins(IEnumPins** pins) override { return m_pReader->EnumPins(pins); }
+    STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override { return m_pReader->FindPin(id, pin); }
+    STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override { return m_pReader->QueryFilterInfo(info); }
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override
+    {
+        return m_pReader->JoinFilterGraph(graph, name);
+    }
+    STDMETHODIMP QueryVendorInfo(LPWSTR* info) override { return m_pReader->QueryVendorInfo(info); }
 
     // The outer object's IUnknown under the filter kit's CUnknown protocol, for QueryNewObject.
     ULONG NonDelegatingAddRef() { return AddRef(); }
@@ -78,6 +160,17 @@ public:
             AddRef();
             return S_OK;
         }
+        if (IsEqualIID(riid, IID_IFennorDiscOpen)) {
+            *ppv = static_cast<IFennorDiscOpen*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (m_pReader &&
+            (IsEqualIID(riid, IID_IBaseFilter) || IsEqualIID(riid, IID_IMediaFilter) || IsEqualIID(riid, IID_IPersist))) {
+            *ppv = static_cast<IBaseFilter*>(this);
+            AddRef();
+            return S_OK;
+        }
         return m_pInner ? m_pInner->QueryInterface(riid, ppv) : E_NOINTERFACE;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_lRef); }
@@ -86,6 +179,11 @@ public:
         long count = --m_lRef;
         if (count == 0) {
             m_lRef = 1;  // the inner object's release may call back
+            if (m_pReader) {
+                AddRef();  // the count the inner interface was given back for
+                m_pReader->Release();
+                m_pReader = nullptr;
+            }
             m_pInner.Reset();
             delete this;
         }
@@ -116,14 +214,20 @@ public:
     STDMETHODIMP Reserved12(INT_PTR, INT_PTR, INT_PTR) override { return S_OK; }
     STDMETHODIMP Reserved13(INT_PTR, INT_PTR) override { return S_OK; }
     STDMETHODIMP Reserved14(INT_PTR, INT_PTR, INT_PTR) override { return S_OK; }
-    STDMETHODIMP GetChapterCount(long, long* count) override
+    STDMETHODIMP GetChapterCount(long title, long* count) override
     {
         if (!count)
             return E_POINTER;
-        *count = 0;
+        *count = title == 0 ? 5 : 0;
         return S_OK;
     }
-    STDMETHODIMP GetChapterLength(long, long, long, LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetChapterLength(long title, long track, long reserved, LONGLONG* length) override
+    {
+        if (!length || title != 0 || reserved != 0 || track < 0 || track >= 5)
+            return E_INVALIDARG;
+        *length = static_cast<LONGLONG>(track) * 10000000;
+        return S_OK;
+    }
     STDMETHODIMP Reserved17(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR) override
     {
         return S_OK;
@@ -136,7 +240,9 @@ public:
 
 private:
     std::atomic<long> m_lRef{0};
+    CLSID m_clsid;
     Microsoft::WRL::ComPtr<IUnknown> m_pInner;
+    IBaseFilter* m_pReader = nullptr;  // the inner reader's filter face, without a count of its own
 };
 
 #else
@@ -183,7 +289,7 @@ public:
     }
 };
 
-class CStandInFilter : public CBaseFilter, public IFileSourceFilter, public IFennorDiscSource {
+class CStandInFilter : public CBaseFilter, public IFileSourceFilter, public IFennorDiscSource, public CDiscOpenPart {
 public:
     explicit CStandInFilter(const CLSID& clsid) : CBaseFilter(L"DVD source stand-in", nullptr, clsid), m_pin(this)
     {
@@ -198,6 +304,8 @@ public:
             return GetInterface(static_cast<IFileSourceFilter*>(this), ppv);
         if (IsEqualIID(riid, IID_IFennorDiscSource))
             return GetInterface(static_cast<IFennorDiscSource*>(this), ppv);
+        if (IsEqualIID(riid, IID_IFennorDiscOpen))
+            return GetInterface(static_cast<IFennorDiscOpen*>(this), ppv);
         return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
     }
     int GetPinCount() override { return m_wsFile.empty() ? 0 : 1; }

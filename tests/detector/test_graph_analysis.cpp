@@ -15,6 +15,8 @@ namespace {
 const CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
 // The DVD source module's CLSID, the one candidate of filter alias ID 0A.
 const CLSID kDvdSource = {0x5f3c00b3, 0x28da, 0x45e9, {0x95, 0xf7, 0x84, 0x42, 0x50, 0xae, 0x28, 0x40}};
+// The audio CD source module's CLSID, the one candidate of filter alias ID 19.
+const CLSID kCdSource = {0x03187f29, 0xc2bb, 0x4d54, {0x9c, 0x5c, 0x77, 0x06, 0x26, 0xc8, 0x62, 0x7b}};
 // The MP4 source module's CLSID, the one candidate of filter alias ID 17.
 const CLSID kMp4Source = {0x6a633bd6, 0x10ed, 0x4d82, {0x8d, 0x2b, 0x4d, 0x20, 0x60, 0x46, 0x26, 0x1c}};
 const CLSID kWaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
@@ -397,8 +399,8 @@ TEST_F(GraphAnalysis, AudioCdTrackKeepsTheCdSourceForTrackLengths)
         ASSERT_EQ(S_OK, m_analyzer->Analyze(path.c_str(), 0));
         const Clsids ids = ReadClsids(m_analyzer.Get());
         EXPECT_TRUE(IsEqualGUID(ZUVO_SOURCE_KIND_AUDIOCD, ids.kind));
-        // The stand-in is the aggregated File Source (Async), whose class it reports.
-        EXPECT_TRUE(IsEqualGUID(CLSID_AsyncReader, ids.source));
+        // The stand-in (the File Source (Async) aggregated under it) reports its own class.
+        EXPECT_TRUE(IsEqualGUID(kCdSource, ids.source));
         EXPECT_TRUE(IsEqualGUID(kWaveParser, ids.splitter));
         EXPECT_EQ("Audio-CD Source", KindName(m_analyzer.Get()));
         EXPECT_EQ(S_OK, m_analyzer->IsAudioCD());
@@ -409,7 +411,9 @@ TEST_F(GraphAnalysis, AudioCdTrackKeepsTheCdSourceForTrackLengths)
         LONGLONG length = 0;
         EXPECT_EQ(S_OK, m_dvd->GetTitleLength(2, 0, &length, 0));
         EXPECT_EQ(20000000, length);
-        EXPECT_EQ(E_NOTIMPL, m_dvd->GetChapterLength(0, 1, 0, &length));
+        EXPECT_EQ(S_OK, m_dvd->GetChapterLength(0, 1, 0, &length));
+        EXPECT_EQ(10000000, length);
+        EXPECT_EQ(E_INVALIDARG, m_dvd->GetChapterLength(0, 5, 0, &length));
     }
     EXPECT_EQ(S_FALSE, StandInCanUnload(L"ZUVOCDASource.ax"));
 }
