@@ -34,9 +34,8 @@ long StateOf(CZUVOEasyPlayer* engine)
 
 TEST(EngineTransport, StatesFollowTheCommands)
 {
-    // The AVI splitter's audio path only: under Wine a windowed video renderer whose window
-    // lives on a thread that blocks in Stop can deadlock, which is not what this test is about.
-    OpenedEngine opened(mediafiles::WriteAvi(), 23, 100);
+    // With video and audio: the graph stops from every state, also after a seek.
+    OpenedEngine opened(mediafiles::WriteAvi());
     ASSERT_EQ(S_OK, opened.openResult);
     CZUVOEasyPlayer* engine = opened.engine.get();
     EXPECT_EQ(E_POINTER, engine->GetState(nullptr));
@@ -56,8 +55,16 @@ TEST(EngineTransport, StatesFollowTheCommands)
     EXPECT_EQ(ZUVO_ENGINE_PAUSED, StateOf(engine));
     EXPECT_EQ(E_POINTER, engine->GetPosition(nullptr));
 
+    // Running, a seek goes on running from the new position, and the graph then stops.
+    EXPECT_EQ(S_OK, engine->Run());
+    Pump(200);
+    EXPECT_EQ(S_OK, engine->SetPosition(1000000));
+    EXPECT_EQ(ZUVO_ENGINE_RUNNING, StateOf(engine));
+    Pump(200);
     EXPECT_EQ(S_OK, engine->Stop());
     EXPECT_EQ(ZUVO_ENGINE_STOPPED, StateOf(engine));
+    EXPECT_EQ(S_OK, engine->SetPosition(0));
+    EXPECT_EQ(ZUVO_ENGINE_STOPPED, StateOf(engine)) << "a seek while stopped leaves the graph stopped";
 }
 
 TEST(EngineTransport, AudioRunsToTheEndAndStops)
