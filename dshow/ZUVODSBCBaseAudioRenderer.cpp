@@ -61,10 +61,10 @@ HRESULT CZUVODSBCBaseAudioRenderer::Reinit()
         HRESULT hr = graph->CreateAndAddFilter(m_pTransform.ReleaseAndGetAddressOf(), ZUVO_ALIAS_AUDIO_TRANSFORM,
                                                L"AudioTransform");
         if (FAILED(hr)) {
+            // Without the transform module the platform offers nothing in its place: the decoder
+            // stays connected straight to the renderer and the graph's own rate carries the speed.
             LogError(hr, TypeTag(), "CFennorBaseAudioRenderer::Reinit() - Can't find Audio Transform filter");
-            // A transform that was created but not added is not kept.
             m_pTransform.Reset();
-            return hr;
         }
     }
 

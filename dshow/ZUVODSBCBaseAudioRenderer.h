@@ -2,7 +2,7 @@
 // The audio end of a playback graph: an audio renderer ("AudioRnd": the DirectSound renderer, or
 // the waveOut renderer when that cannot be had) and, while the play speed is above normal, the
 // product's audio transform filter ("AudioTransform", filter alias ID 11) between the decoder and
-// the renderer. A play-speed change rebuilds that chain with the graph stopped and restores the
+// the renderer; where that module is missing the decoder stays connected to the renderer directly. A play-speed change rebuilds that chain with the graph stopped and restores the
 // graph's state afterwards. Works on graph 0 of its root; every public operation holds its lock.
 #include <windows.h>
 #include <strmif.h>

@@ -89,6 +89,12 @@ CZUVODSBCEnhancedVideoRenderer::~CZUVODSBCEnhancedVideoRenderer()
     ReleaseRenderer(false);
 }
 
+void CZUVODSBCEnhancedVideoRenderer::SetRendererPreference(std::vector<CLSID> renderers)
+{
+    CAutoLock lock(m_csRenderer);
+    m_vRendererClsids = std::move(renderers);
+}
+
 CZUVODSBCEnhancedVideoRenderer::MixingRenderer CZUVODSBCEnhancedVideoRenderer::CurrentMixingRenderer() const
 {
     if (IsEqualCLSID(m_PreviewSettings.guidRenderer, CLSID_ZUVOVideoMixingRenderer7))
@@ -129,14 +135,27 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::Reinit()
         }
 
         if (m_bWindowless) {
+            HRESULT hr = S_OK;
             if (IsEqualCLSID(m_PreviewSettings.guidRenderer, CLSID_ZUVOVideoMixingRenderer9)) {
-                HRESULT hr = SetupWindowlessVmr9();
-                if (FAILED(hr))
-                    return hr;
+                hr = SetupWindowlessVmr9();
             } else if (IsEqualCLSID(m_PreviewSettings.guidRenderer, CLSID_ZUVOEnhancedVideoRenderer)) {
                 LogInfo("Add support of EnhancedVideoRenderer...");
-                return E_NOTIMPL;
+                hr = E_NOTIMPL;
             }
+            if (FAILED(hr)) {
+                // A renderer that could not be set up for windowless drawing is not kept: the next
+                // Reinit would otherwise put it into the graph unconfigured.
+                m_pRenderer.Reset();
+                m_hRendererClippingWindow = nullptr;
+                m_PreviewSettings.guidRenderer = GUID_NULL;
+                return hr;
+            }
+        } else {
+            // The video window is shown by ReSet once a stream is connected, never on its own
+            // when the graph pauses: an empty top-level window must not appear.
+            ComPtr<IVideoWindow> own;
+            if (SUCCEEDED(QueryFace(m_pRenderer.Get(), IID_IVideoWindow, own)))
+                own->put_AutoShow(kOaFalse);
         }
 
         HRESULT hr = graph->AddFilter(m_pRenderer.GetAddressOf(), L"VideoRnd");
@@ -433,11 +452,12 @@ bool CZUVODSBCEnhancedVideoRenderer::IsConnected()
     return m_pRenderer && IsFirstInputConnected(m_pRenderer.Get());
 }
 
-HRESULT CZUVODSBCEnhancedVideoRenderer::PlaceWindowlessVideo(LONG l, LONG t, LONG r, LONG b, bool returnPositionCode)
+HRESULT CZUVODSBCEnhancedVideoRenderer::PlaceWindowlessVideo(LONG x, LONG y, LONG width, LONG height,
+                                                             bool returnPositionCode)
 {
-    const RECT destination = {l, t, r, b};
-    LONG width = 0;
-    LONG height = 0;
+    const RECT destination = {x, y, x + width, y + height};
+    LONG nativeWidth = 0;
+    LONG nativeHeight = 0;
     HRESULT hr = S_OK;
     switch (CurrentMixingRenderer()) {
     case MixingRenderer::Vmr7: {
@@ -445,7 +465,7 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::PlaceWindowlessVideo(LONG l, LONG t, LON
         hr = QueryFace(m_pRenderer.Get(), IID_IVMRWindowlessControl, control);
         if (FAILED(hr))
             return returnPositionCode ? hr : S_OK;
-        if (control->GetNativeVideoSize(&width, &height, nullptr, nullptr) == E_NOINTERFACE) {
+        if (control->GetNativeVideoSize(&nativeWidth, &nativeHeight, nullptr, nullptr) == E_NOINTERFACE) {
             LogError(E_NOINTERFACE, TypeTag(), nullptr);
             return E_NOINTERFACE;
         }
@@ -460,7 +480,7 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::PlaceWindowlessVideo(LONG l, LONG t, LON
         hr = QueryFace(m_pRenderer.Get(), IID_IVMRWindowlessControl9, control);
         if (FAILED(hr))
             return returnPositionCode ? hr : S_OK;
-        if (control->GetNativeVideoSize(&width, &height, nullptr, nullptr) == E_NOINTERFACE) {
+        if (control->GetNativeVideoSize(&nativeWidth, &nativeHeight, nullptr, nullptr) == E_NOINTERFACE) {
             LogError(E_NOINTERFACE, TypeTag(), nullptr);
             return E_NOINTERFACE;
         }

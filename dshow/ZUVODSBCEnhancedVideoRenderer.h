@@ -88,6 +88,11 @@ public:
     HRESULT RepaintVideo(HWND window, HDC dc);
     HRESULT DisplayModeChanged();
 
+    // Replaces the renderer preference list (the constructor's is VMR-9, VMR-7, EVR, old Video
+    // Renderer); windowless mode still takes VMR-9 and EVR only. For the next Reinit that creates
+    // a renderer.
+    void SetRendererPreference(std::vector<CLSID> renderers);
+
     // For the owner and the tests: what the wrapper holds, without a reference.
     IBaseFilter* GetRendererFilter() const { return m_pRenderer.Get(); }
     IBaseFilter* GetInsertedFilter() const { return m_pInsertedFilter.Get(); }
@@ -115,8 +120,9 @@ private:
     // Calls one operation on the windowless control of the VMR in use.
     template <class Call7, class Call9>
     HRESULT CallWindowless(Call7 call7, Call9 call9);
-    // GetNativeVideoSize, then SetVideoPosition(null, {l, t, r, b}) on the windowless control.
-    HRESULT PlaceWindowlessVideo(LONG l, LONG t, LONG r, LONG b, bool returnPositionCode);
+    // GetNativeVideoSize, then SetVideoPosition(null, destination) on the windowless control, the
+    // destination being the rectangle at (x, y) of the given width and height.
+    HRESULT PlaceWindowlessVideo(LONG x, LONG y, LONG width, LONG height, bool returnPositionCode);
 
     CCritSec m_csRenderer;
     ZUVOVideoPreviewSettings m_PreviewSettings;

@@ -27,6 +27,20 @@ int CZUVODSBCFilterList::GetCount()
     return static_cast<int>(m_vFilters.size());
 }
 
+HRESULT CZUVODSBCFilterList::GetFilter(int index, IBaseFilter** filter)
+{
+    if (!filter)
+        return E_POINTER;
+    *filter = nullptr;
+    CAutoLock lock(m_lock);
+    if (index < 0 || static_cast<size_t>(index) >= m_vFilters.size())
+        return E_INVALIDARG;
+    *filter = m_vFilters[static_cast<size_t>(index)].Get();
+    if (*filter)
+        (*filter)->AddRef();
+    return S_OK;
+}
+
 HRESULT CZUVODSBCFilterList::Remove(IFilterGraph* graph, int index)
 {
     if (!graph)

@@ -20,6 +20,9 @@ public:
     // Appends the filter with a reference of the list's own; E_POINTER for null.
     HRESULT Add(IBaseFilter* filter);
     int GetCount();
+    // Entry `index` with a reference for the caller; E_POINTER for null, E_INVALIDARG for an index
+    // outside the list.
+    HRESULT GetFilter(int index, IBaseFilter** filter);
     // Removes entry `index` from the graph when it is in that graph, then drops it from the list.
     // E_POINTER for a null graph, E_INVALIDARG for an index outside the list.
     HRESULT Remove(IFilterGraph* graph, int index);

@@ -127,3 +127,16 @@ HWND GetTopLevelWindow(HWND window)
         current = parent;
     return current;
 }
+
+CCritSec& ZUVOGraphBuildingLock()
+{
+    static CCritSec lock;
+    return lock;
+}
+
+bool ZUVOIsWinePlatform()
+{
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}

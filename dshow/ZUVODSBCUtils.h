@@ -1,11 +1,13 @@
 #pragma once
 // Small utilities of the DirectShow components: the growable aligned byte buffer that log lines
 // are formatted in, the FILTER_INFO holder, the high-resolution timer and the top-level window
-// lookup.
+// lookup, and the process's graph-building lock.
 #include <windows.h>
 #include <strmif.h>
 
 #include <cstdint>
+
+#include "baseclasses/CritSec.h"
 
 // A byte block on 32-byte-aligned memory that grows on demand.
 class CZUVODSBCSimpleBuffer {
@@ -73,3 +75,13 @@ private:
 
 // The top-level ancestor of a window: the window itself when it has no parent, null for null.
 HWND GetTopLevelWindow(HWND window);
+
+// Whether the process runs under Wine, whose DirectShow differs from Windows' in ways the engines
+// work around (ntdll exports wine_get_version there only).
+bool ZUVOIsWinePlatform();
+
+// Held while a graph of the process is built from the filter mapper's choices: one at a time.
+// Building enumerates the system's devices through the mapper and the platform's intelligent
+// connection, and Wine's multimedia layer does not survive that from several threads at once
+// (probed: winmm crashing under the device enumerator when players open media together).
+CCritSec& ZUVOGraphBuildingLock();

@@ -1,5 +1,7 @@
 #include "dshow/ZUVODSBCWorkerThread.h"
 
+#include "dshow/ZUVODSBCHostWaits.h"
+
 #include <objbase.h>
 #include <process.h>
 
@@ -124,9 +126,11 @@ void CZUVODSBCWorkerThread::Join()
     CAutoLock lock(m_csMain);
     HANDLE thread = static_cast<HANDLE>(InterlockedExchangePointer(&m_hThread, nullptr));
     if (thread) {
-        // The worker never waits for itself (an owner destroyed on its own thread).
+        // The worker never waits for itself (an owner destroyed on its own thread). A joining
+        // thread keeps answering sent messages: the worker may be inside a handler of its owner's
+        // events that sends to a window of the joining thread.
         if (GetCurrentThreadId() != m_dwThreadId)
-            WaitForSingleObject(thread, INFINITE);
+            ZUVOWaitDispatchingSentMessages(thread, INFINITE);
         CloseHandle(thread);
     }
     m_dwThreadId = 0;

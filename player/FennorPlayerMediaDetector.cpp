@@ -1,6 +1,7 @@
 #include "player/FennorPlayerMediaDetector.h"
 
 #include <uuids.h>
+#include <vfwmsgs.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "dshow/ZUVODSBCFilterList.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "dshow/ZUVODSBCUtils.h"
+#include "player/ZUVOComGuard.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -28,6 +31,9 @@ constexpr CLSID kOggSplitterWithDecoder = {0xc9361f5a, 0x3282, 0x4944, {0x98, 0x
 constexpr GUID kVorbisDecoderId = {0x00000036, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
 // The test renderer. {0000001B-EEF4-493D-97C5-0D0E484C565D}
 constexpr GUID kTestRendererId = {0x0000001b, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
+// The platform's Null Renderer, which stands in for a missing test renderer.
+// {C1F400A4-3F08-11D3-9F0B-006008039E37}
+constexpr CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 constexpr int kTestRendererCount = 50;
 constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007A);
@@ -70,6 +76,64 @@ bool PinIsConnected(IPin* pin)
     return pin->ConnectedTo(&peer) == S_OK;
 }
 
+bool SameObject(IUnknown* a, IUnknown* b)
+{
+    ComPtr<IUnknown> identityA;
+    ComPtr<IUnknown> identityB;
+    return a && b && SUCCEEDED(a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identityA.GetAddressOf()))) &&
+           SUCCEEDED(b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identityB.GetAddressOf()))) &&
+           identityA.Get() == identityB.Get();
+}
+
+// The file name (without folder) of the module whose code implements the object.
+std::wstring ImplementingModule(IUnknown* object)
+{
+    HMODULE module = nullptr;
+    const void* code = *reinterpret_cast<void* const*>(object);  // the object's first table of operations
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(code), &module))
+        return std::wstring();
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    std::wstring name(path, length < MAX_PATH ? length : 0);
+    const size_t slash = name.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? name : name.substr(slash + 1);
+}
+
+// Whether a splitter that offers several streams cannot be stopped safely. Wine's AVI Splitter
+// (its GStreamer AVI demultiplexer) hands the streams to one thread each without a queue in
+// between: once such a graph has played audio and video together, IMediaControl::Stop and seeks
+// wait for a stream thread that waits for data the demultiplexer holds back for the other stream,
+// and never return. The platform's decoding parser of the same family queues each stream and
+// stops. On Windows the AVI Splitter is not affected.
+bool CannotStopWithSeveralStreams(IBaseFilter* splitter)
+{
+    CLSID clsid = GUID_NULL;
+    if (!splitter || FAILED(splitter->GetClassID(&clsid)) || !IsEqualCLSID(clsid, kAviSplitter))
+        return false;
+    int inputs = 0;
+    int outputs = 0;
+    if (FAILED(CountPins(splitter, &inputs, &outputs)) || outputs < 2)
+        return false;
+    return _wcsicmp(ImplementingModule(splitter).c_str(), L"winegstreamer.dll") == 0;
+}
+
+// Every output pin of the splitter describes its stream with at least one media type.
+bool DescribesEveryStream(IBaseFilter* splitter)
+{
+    int count = 0;
+    for (int index = 0;; ++index) {
+        ComPtr<IPin> pin;
+        if (FAILED(GetPin(splitter, PINDIR_OUTPUT, index, &pin)) || !pin)
+            return count > 0;
+        std::vector<CTQMediaType> types;
+        IPin* raw = pin.Get();
+        if (FAILED(EnumPinMediaTypes(&types, &raw, nullptr, nullptr, nullptr)) || types.empty())
+            return false;
+        ++count;
+    }
+}
+
 }  // namespace
 
 CFennorPlayerMediaDetector::CFennorPlayerMediaDetector(IUnknown* outer)
@@ -84,7 +148,7 @@ CFennorPlayerMediaDetector::~CFennorPlayerMediaDetector()
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
+try {
     if (!ppv)
         return E_POINTER;
     if (IsEqualIID(riid, IID_IPlayerMediaAnalyzer))
@@ -95,9 +159,10 @@ HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::NonDelegatingQueryInterfac
         return GetInterface(static_cast<IFennorSourceMediaInfo*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
+ZUVO_COM_CATCH
 
 HRESULT CreatePlayerMediaDetector(IPlayerMediaAnalyzer** analyzer, IUnknown* outer)
-{
+try {
     if (!analyzer)
         return E_POINTER;
     if (*analyzer) {
@@ -117,6 +182,7 @@ HRESULT CreatePlayerMediaDetector(IPlayerMediaAnalyzer** analyzer, IUnknown* out
     detector->NonDelegatingRelease();
     return hr;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------------------------------------
 // Classification
@@ -183,17 +249,20 @@ HRESULT CFennorPlayerMediaDetector::GetSourceKindFromPath(std::wstring& resolved
 // ---------------------------------------------------------------------------------------------
 // Analysis
 
-HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD)
-{
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD options)
+try {
     CAutoLock lock(m_cs);
+    CAutoLock building(ZUVOGraphBuildingLock());
     ReleaseFilters();
     ResetResults();
     if (!path)
         return E_POINTER;
     m_sPath = path;
+    m_dwAnalyzeOptions = options;
     HRESULT hr = RunAnalysis();
     return FAILED(hr) ? hr : S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT CFennorPlayerMediaDetector::RunAnalysis()
 {
@@ -345,6 +414,8 @@ HRESULT CFennorPlayerMediaDetector::TryTestGraph(const FilterChoice& choice, con
     hr = GetClsid(m_pSplitter.Get(), &splitterClsid);
     if (FAILED(hr))
         return hr;
+    if (!Unclocked() && CannotStopWithSeveralStreams(m_pSplitter.Get()))
+        return VFW_E_UNSUPPORTED_STREAM;
 
     if (m_iLastOutputPinCount == 1) {
         if (IsEqualGUID(splitterClsid, kAviSplitter)) {
@@ -554,6 +625,117 @@ HRESULT CFennorPlayerMediaDetector::AnalyzeWithGenericGraph()
     return hr;
 }
 
+HRESULT CFennorPlayerMediaDetector::AddTestRenderer(CFennorGraph& graph, CZUVODSBCFilterList& renderers, int number,
+                                                    bool& nullRenderers)
+{
+    FilterPtr renderer;
+    const std::wstring name = TestRendererName(number);
+    HRESULT hr = E_FAIL;
+    if (!nullRenderers) {
+        hr = graph.CreateAndAddFilter(renderer.GetAddressOf(), kTestRendererId, name.c_str());
+        // Without the test renderer module the platform's Null Renderer takes its place.
+        if (FAILED(hr) && !renderer && number == 0)
+            nullRenderers = true;
+    }
+    if (nullRenderers) {
+        hr = CoCreateFilter(renderer.GetAddressOf(), &kNullRenderer);
+        if (SUCCEEDED(hr))
+            hr = graph.AddFilter(renderer.GetAddressOf(), name.c_str());
+    }
+    if (SUCCEEDED(hr))
+        hr = renderers.Add(renderer.Get());
+    return hr;
+}
+
+HRESULT CFennorPlayerMediaDetector::ConnectReaderAndSplitter(CFennorGraph& graph, const std::wstring& path)
+{
+    FilterPtr source;
+    HRESULT hr = graph.CreateAndAddFilter(source.GetAddressOf(), CLSID_AsyncReader, L"File Source (Async) Filter");
+    ComPtr<IFileSourceFilter> fileSource;
+    if (SUCCEEDED(hr))
+        hr = source.As(&fileSource);
+    if (SUCCEEDED(hr))
+        hr = fileSource->Load(path.c_str(), nullptr);
+    ComPtr<IPin> output;
+    if (SUCCEEDED(hr))
+        hr = GetOutputPin(source.Get(), 0, &output);
+    std::vector<CTQMediaType> types;
+    IPin* rawOutput = output.Get();
+    if (SUCCEEDED(hr))
+        hr = EnumPinMediaTypes(&types, &rawOutput, nullptr, nullptr, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (types.empty())
+        return VFW_E_NO_ACCEPTABLE_TYPES;
+
+    // The splitters the filter mapper offers for the reader's byte stream, in its order.
+    ComPtr<IFilterMapper2> mapper;
+    hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                          reinterpret_cast<void**>(mapper.GetAddressOf()));
+    if (FAILED(hr))
+        return hr;
+    std::vector<GUID> pairs;
+    for (const CTQMediaType& type : types) {
+        pairs.push_back(type.majortype);
+        pairs.push_back(type.subtype);
+    }
+    ComPtr<IEnumMoniker> candidates;
+    hr = mapper->EnumMatchingFilters(candidates.GetAddressOf(), 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE,
+                                     static_cast<DWORD>(types.size()), pairs.data(), nullptr, nullptr, FALSE, TRUE, 0,
+                                     nullptr, nullptr, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (!candidates)
+        return VFW_E_CANNOT_RENDER;
+    ComPtr<IMoniker> moniker;
+    while (candidates->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK && moniker) {
+        FilterPtr splitter;
+        if (FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                         reinterpret_cast<void**>(splitter.GetAddressOf()))) ||
+            !splitter || FAILED(graph.AddFilter(splitter.GetAddressOf(), L"Splitter")))
+            continue;
+        ComPtr<IPin> input;
+        bool connected = false;
+        if (SUCCEEDED(GetInputPin(splitter.Get(), 0, &input))) {
+            for (const CTQMediaType& type : types) {
+                if (SUCCEEDED(graph.ConnectDirect(output.Get(), input.Get(), &type))) {
+                    connected = true;
+                    break;
+                }
+            }
+        }
+        if (connected && DescribesEveryStream(splitter.Get()) &&
+            (Unclocked() || !CannotStopWithSeveralStreams(splitter.Get())))
+            return S_OK;
+        if (connected)
+            (*graph.GetFilterGraph2())->Disconnect(output.Get());
+        graph.RemoveFilter(splitter.GetAddressOf());
+    }
+    return VFW_E_CANNOT_RENDER;
+}
+
+HRESULT CFennorPlayerMediaDetector::RenderSplitterOutputs(CFennorGraph& graph, CZUVODSBCFilterList& renderers)
+{
+    FilterPtr splitter;
+    HRESULT hr = FindSplitter(*graph.GetFilterGraph2(), &splitter, 0, nullptr);
+    if (hr != S_OK || !splitter)
+        return FAILED(hr) ? hr : VFW_E_CANNOT_RENDER;
+    int next = 0;
+    for (int index = 0; next < renderers.GetCount(); ++index) {
+        ComPtr<IPin> output;
+        if (FAILED(GetPin(splitter.Get(), PINDIR_OUTPUT, index, &output)) || !output)
+            break;
+        ComPtr<IBaseFilter> renderer;
+        ComPtr<IPin> input;
+        if (FAILED(renderers.GetFilter(next, renderer.GetAddressOf())) || !renderer ||
+            FAILED(GetInputPin(renderer.Get(), 0, &input)))
+            break;
+        if (SUCCEEDED(graph.ConnectDirect(output.Get(), input.Get(), nullptr)))
+            ++next;
+    }
+    return S_OK;
+}
+
 HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
 {
     const std::wstring path = m_sPath;
@@ -575,18 +757,27 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
         graph.RemoveAllFilters();
     };
 
+    bool nullRenderers = false;
     for (int number = 0; number < kTestRendererCount; ++number) {
-        FilterPtr renderer;
-        hr = graph.CreateAndAddFilter(renderer.GetAddressOf(), kTestRendererId, TestRendererName(number).c_str());
-        if (SUCCEEDED(hr))
-            hr = renderers.Add(renderer.Get());
+        hr = AddTestRenderer(graph, renderers, number, nullRenderers);
         if (FAILED(hr)) {
             cleanUp();
             return hr;
         }
     }
 
-    if (FAILED(filterGraph->RenderFile(path.c_str(), nullptr))) {
+    if (nullRenderers) {
+        // The Null Renderer takes any media type, a file reader's byte stream too, so the graph
+        // would connect the reader straight to it: the reader and the splitter the filter mapper
+        // offers for the file are connected first, then each stream goes to a renderer.
+        hr = ConnectReaderAndSplitter(graph, path);
+        if (SUCCEEDED(hr))
+            hr = RenderSplitterOutputs(graph, renderers);
+        if (FAILED(hr)) {
+            cleanUp();
+            return hr;
+        }
+    } else if (FAILED(filterGraph->RenderFile(path.c_str(), nullptr))) {
         FilterPtr source;
         hr = graph.CreateAndAddFilter(source.GetAddressOf(), CLSID_AsyncReader, L"File Source (Async) Filter");
         ComPtr<IFileSourceFilter> fileSource;
@@ -597,12 +788,11 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
         ComPtr<IPin> output;
         if (SUCCEEDED(hr))
             hr = GetOutputPin(source.Get(), 0, &output);
+        if (SUCCEEDED(hr))
+            hr = AddTestRenderer(graph, renderers, kTestRendererCount, nullRenderers);
         FilterPtr renderer;
         if (SUCCEEDED(hr))
-            hr = graph.CreateAndAddFilter(renderer.GetAddressOf(), kTestRendererId,
-                                          TestRendererName(kTestRendererCount).c_str());
-        if (SUCCEEDED(hr))
-            hr = renderers.Add(renderer.Get());
+            hr = renderers.GetFilter(renderers.GetCount() - 1, renderer.GetAddressOf());
         ICaptureGraphBuilder2* builder = nullptr;
         if (SUCCEEDED(hr)) {
             builder = *graph.GetCaptureGraphBuilder2();
@@ -638,9 +828,7 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
         cleanUp();
         return hr;
     }
-    const CLSID found = IsEqualGUID(splitterClsid, GUID_NULL) ? sourceClsid : splitterClsid;
-    m_guidKind = found;
-    m_clsidSource = found;
+    m_guidKind = IsEqualGUID(splitterClsid, GUID_NULL) ? sourceClsid : splitterClsid;
 
     // Rebuild the graph with the source and the splitter alone.
     renderers.RemoveAllFromGraph(filterGraph);
@@ -652,7 +840,7 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
         return hr;
     }
     FilterPtr splitter = source;
-    if (!IsEqualGUID(splitterClsid, sourceClsid)) {
+    if (!IsEqualGUID(splitterClsid, GUID_NULL) && !IsEqualGUID(splitterClsid, sourceClsid)) {
         hr = CoCreateFilter(splitter.ReleaseAndGetAddressOf(), &splitterClsid);
         if (SUCCEEDED(hr))
             hr = graph.AddFilter(splitter.GetAddressOf(), L"Splitter");
@@ -661,11 +849,8 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
             return hr;
         }
     }
-    ComPtr<IUnknown> sourceIdentity;
-    ComPtr<IUnknown> splitterIdentity;
-    source.As(&sourceIdentity);
-    splitter.As(&splitterIdentity);
-    if (sourceIdentity.Get() != splitterIdentity.Get()) {
+    const bool selfReading = SameObject(source.Get(), splitter.Get());
+    if (!selfReading) {
         ComPtr<IPin> output;
         ComPtr<IPin> input;
         hr = GetOutputPin(source.Get(), 0, &output);
@@ -678,6 +863,11 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
             return hr;
         }
     }
+    // The filters the engine builds again: a source that demultiplexes itself reads the file in
+    // the splitter slot, else the source reads it and the splitter demultiplexes. (Reporting the
+    // splitter as the source would make the engine ask a demultiplexer to load the file.)
+    m_clsidSource = selfReading ? GUID_NULL : sourceClsid;
+    m_clsidSplitter = selfReading ? sourceClsid : splitterClsid;
 
     int inputs = 0;
     int outputs = 0;
@@ -701,6 +891,7 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
                     return hr;
                 }
                 splitter = dv;
+                m_clsidSubSplitter = kDVSplitter;
             }
         }
     }
@@ -757,52 +948,57 @@ void CFennorPlayerMediaDetector::ResetResults()
 // IPlayerMediaAnalyzer reads
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFlags(DWORD* flags)
-{
+try {
     CAutoLock lock(m_cs);
     if (!flags)
         return E_POINTER;
     *flags = m_dwSourceFlags;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKind(GUID* kind)
-{
+try {
     CAutoLock lock(m_cs);
     if (!kind)
         return E_POINTER;
     *kind = m_guidKind;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFilterClsid(CLSID* clsid)
-{
+try {
     CAutoLock lock(m_cs);
     if (!clsid)
         return E_POINTER;
     *clsid = m_clsidSource;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSplitterClsid(CLSID* clsid)
-{
+try {
     CAutoLock lock(m_cs);
     if (!clsid)
         return E_POINTER;
     *clsid = m_clsidSplitter;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSubSplitterClsid(CLSID* clsid)
-{
+try {
     CAutoLock lock(m_cs);
     if (!clsid)
         return E_POINTER;
     *clsid = m_clsidSubSplitter;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKindName(char* buffer, size_t bufferSize, size_t* length)
-{
+try {
     CAutoLock lock(m_cs);
     if (!length)
         return E_POINTER;
@@ -820,6 +1016,7 @@ HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKindName(char* bu
     buffer[bufferSize - 1] = '\0';
     return kInsufficientBuffer;
 }
+ZUVO_COM_CATCH
 
 bool CFennorPlayerMediaDetector::HoldsSourceOfKind(const GUID& kind) const
 {
@@ -827,30 +1024,34 @@ bool CFennorPlayerMediaDetector::HoldsSourceOfKind(const GUID& kind) const
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsDVD()
-{
+try {
     CAutoLock lock(m_cs);
     return HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) ? S_OK : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsMVR()
-{
+try {
     CAutoLock lock(m_cs);
     return HoldsSourceOfKind(ZUVO_SOURCE_KIND_MVR) ? S_OK : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsAudioCD()
-{
+try {
     CAutoLock lock(m_cs);
     return HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD) ? S_OK : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::IsMediaFile()
-{
+try {
     CAutoLock lock(m_cs);
     const bool disc = HoldsSourceOfKind(ZUVO_SOURCE_KIND_DVD) || HoldsSourceOfKind(ZUVO_SOURCE_KIND_MVR) ||
                       HoldsSourceOfKind(ZUVO_SOURCE_KIND_AUDIOCD);
     return disc ? S_FALSE : S_OK;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------------------------------------
 // IPlayerDVDInfo: handed on to the disc source
@@ -877,106 +1078,125 @@ HRESULT CFennorPlayerMediaDetector::ForwardToDiscSource(Call call)
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved3(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved3(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved4(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved4(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved5(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved5(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved7(INT_PTR a1)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved7(a1); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetTitleCount(long* count)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetTitleCount(count); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetTitleLength(long title, long reserved1, LONGLONG* length,
                                                                      long reserved2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetTitleLength(title, reserved1, length, reserved2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved10(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved10(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved11(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved11(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved12(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved12(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved13(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved13(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved14(INT_PTR a1, INT_PTR a2, INT_PTR a3)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved14(a1, a2, a3); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetChapterCount(long title, long* count)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetChapterCount(title, count); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetChapterLength(long title, long chapter, long reserved,
                                                                        LONGLONG* length)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->GetChapterLength(title, chapter, reserved, length); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved17(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
                                                                  INT_PTR a5, INT_PTR a6, INT_PTR a7, INT_PTR a8,
                                                                  INT_PTR a9)
-{
+try {
     return ForwardToDiscSource(
         [&](IFennorDiscSource* d) { return d->Reserved17(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved18(INT_PTR a1, INT_PTR a2)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved18(a1, a2); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved19(INT_PTR a1)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved19(a1); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved20(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved20(a1, a2, a3, a4); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved21(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
                                                                  INT_PTR a5, INT_PTR a6)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved21(a1, a2, a3, a4, a5, a6); });
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Reserved22(INT_PTR a1, INT_PTR a2, INT_PTR a3, INT_PTR a4,
                                                                  INT_PTR a5, INT_PTR a6)
-{
+try {
     return ForwardToDiscSource([&](IFennorDiscSource* d) { return d->Reserved22(a1, a2, a3, a4, a5, a6); });
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------------------------------------
 // IFennorSourceMediaInfo
@@ -993,52 +1213,59 @@ HRESULT CFennorPlayerMediaDetector::CopyRecord(const std::vector<Record>& list, 
 }
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceInfo(SOURCEMEDIAINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     if (!info)
         return E_POINTER;
     std::memcpy(info, &m_SourceInfo, sizeof(m_SourceInfo));
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetAudioStreamCount(long* count)
-{
+try {
     CAutoLock lock(m_cs);
     if (!count)
         return E_POINTER;
     *count = static_cast<long>(m_vSourceAudioStreamInfos.size());
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetVideoStreamCount(long* count)
-{
+try {
     CAutoLock lock(m_cs);
     if (!count)
         return E_POINTER;
     *count = static_cast<long>(m_vSourceVideoStreamInfos.size());
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetAudioStreamInfo(long index, AUDIOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vAudioStreamInfos, index, info);
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetVideoStreamInfo(long index, VIDEOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vVideoStreamInfos, index, info);
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceAudioStreamInfo(long index, AUDIOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vSourceAudioStreamInfos, index, info);
 }
+ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceVideoStreamInfo(long index, VIDEOSTREAMINFO* info)
-{
+try {
     CAutoLock lock(m_cs);
     return CopyRecord(m_vSourceVideoStreamInfos, index, info);
 }
+ZUVO_COM_CATCH

@@ -22,6 +22,7 @@
 #include "player/PlayerMediaDetector.h"
 
 struct IFennorDiscSource;
+class CZUVODSBCFilterList;
 
 class CFennorPlayerMediaDetector : public CUnknown,
                                    public IPlayerMediaAnalyzer,
@@ -90,6 +91,7 @@ private:
     using FilterPtr = Microsoft::WRL::ComPtr<IBaseFilter>;
 
     HRESULT RunAnalysis();
+    bool Unclocked() const { return (m_dwAnalyzeOptions & ZUVO_ANALYZE_UNCLOCKED) != 0; }
     HRESULT TryTestGraph(const FilterChoice& choice, const std::wstring& path);
     HRESULT AnalyzeByKind();
     HRESULT AnalyzeDiscSource();
@@ -99,6 +101,14 @@ private:
     HRESULT CollectStreamInfos();
     HRESULT AnalyzeWithGenericGraph();
     HRESULT BuildGenericGraph();
+    // One test renderer named by its number; the Null Renderer once the test renderer module is
+    // found missing (nullRenderers tells which).
+    HRESULT AddTestRenderer(CFennorGraph& graph, CZUVODSBCFilterList& renderers, int number, bool& nullRenderers);
+    // File Source (Async) loaded with the path and connected to the first splitter the filter
+    // mapper offers for it that takes the byte stream and describes every stream it offers.
+    HRESULT ConnectReaderAndSplitter(CFennorGraph& graph, const std::wstring& path);
+    // Each output pin of the graph's splitter connected to the next test renderer.
+    HRESULT RenderSplitterOutputs(CFennorGraph& graph, CZUVODSBCFilterList& renderers);
     void ReadFilterClsids();
     void ReleaseFilters();
     void ResetResults();
@@ -123,6 +133,7 @@ private:
     CCritSec m_cs;
     std::wstring m_sPath;
     DWORD m_dwSourceFlags = 0;
+    DWORD m_dwAnalyzeOptions = 0;  // ZUVO_ANALYZE_* of the running analysis
     GUID m_guidKind = GUID_NULL;
     CLSID m_clsidSource = GUID_NULL;
     CLSID m_clsidSplitter = GUID_NULL;

@@ -2,6 +2,7 @@
 
 #include <vfwmsgs.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "com/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "dshow/ZUVODSBCUtils.h"
 #include "player/ZUVOMediaPlayer2Impl2.h"
 
 using Microsoft::WRL::ComPtr;
@@ -27,7 +29,11 @@ constexpr GUID kMediaTypeVideo = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00,
 
 // The most stream pins of one kind that selection and reconnection look at.
 constexpr int kMaxStreamPins = 100;
+// Stream identifiers from this value on select a stream by its index among the pins of its kind.
+constexpr long kStreamIndexBase = 1000;
 constexpr double kLowestPlaySpeed = 0.0001;
+// How far a rate read back may lie from the one set (relative) and still count as taken.
+constexpr double kRateTolerance = 1e-6;
 
 // The leading decimal number of a text (an optional sign, then digits), 0 when there is none;
 // a value beyond the 32-bit range is cut to it.
@@ -102,6 +108,14 @@ CZUVOEasyPlayer::CZUVOEasyPlayer(HRESULT* result)
         hr = E_FAIL;
         return;
     }
+    // Wine's Video Mixing Renderers keep the Direct3D device of every graph that presented video
+    // (a 32-bit host runs out of address space after some fifty media) and cannot copy their
+    // current image; its old Video Renderer draws with GDI, copies the current frame as it is and
+    // keeps nothing. There windowed video takes it first; windowless video needs VMR-9, which
+    // stays next in the list.
+    if (ZUVOIsWinePlatform())
+        m_VideoRenderer.SetRendererPreference({CLSID_ZUVOOldVideoRenderer, CLSID_ZUVOVideoMixingRenderer9,
+                                               CLSID_ZUVOVideoMixingRenderer7, CLSID_ZUVOEnhancedVideoRenderer});
     hr = S_OK;
     ReleaseAll();
 }
@@ -362,6 +376,7 @@ HRESULT CZUVOEasyPlayer::ConnectStreams()
 HRESULT CZUVOEasyPlayer::OpenFile(const wchar_t* path)
 {
     CAutoLock lock(m_csEngine);
+    CAutoLock building(ZUVOGraphBuildingLock());
     HRESULT hr = OpenSource(path);
     if (FAILED(hr)) {
         Error(hr);
@@ -425,8 +440,17 @@ HRESULT CZUVOEasyPlayer::SelectAudioCDTrack(long track)
         return E_INVALIDARG;
     }
     long chapters = 0;
-    if (FAILED(hr = disc->GetChapterCount(0, &chapters)) || FAILED(hr = open->SelectTitle(0)) ||
-        (track > -1 && FAILED(hr = open->SelectChapter(0, track))) || FAILED(hr = open->ApplySelection())) {
+    if (FAILED(hr = disc->GetChapterCount(0, &chapters))) {
+        Error(hr);
+        return hr;
+    }
+    // The tracks are the chapters of title 0: a track beyond them names nothing on the disc.
+    if (track > -1 && track >= chapters) {
+        Error(E_INVALIDARG, "Unsupported AudioCD track[%d] of [%d]", track, chapters);
+        return E_INVALIDARG;
+    }
+    if (FAILED(hr = open->SelectTitle(0)) || (track > -1 && FAILED(hr = open->SelectChapter(0, track))) ||
+        FAILED(hr = open->ApplySelection())) {
         Error(hr);
         return hr;
     }
@@ -450,6 +474,7 @@ HRESULT CZUVOEasyPlayer::SelectAudioCDTrack(long track)
 HRESULT CZUVOEasyPlayer::OpenAudioCD(const wchar_t* path, long track)
 {
     CAutoLock lock(m_csEngine);
+    CAutoLock building(ZUVOGraphBuildingLock());
     HRESULT hr = OpenSource(path);
     if (FAILED(hr)) {
         Error(hr);
@@ -469,6 +494,7 @@ HRESULT CZUVOEasyPlayer::OpenAudioCD(const wchar_t* path, long track)
 HRESULT CZUVOEasyPlayer::OpenDVD(const wchar_t* path, long title)
 {
     CAutoLock lock(m_csEngine);
+    CAutoLock building(ZUVOGraphBuildingLock());
     HRESULT hr = OpenSource(path);
     if (FAILED(hr)) {
         Error(hr);
@@ -492,7 +518,8 @@ HRESULT CZUVOEasyPlayer::OpenDVD(const wchar_t* path, long title)
         Error(hr);
         return hr;
     }
-    if (title >= count) {
+    // Titles are counted from 0: a negative title names none either.
+    if (title < 0 || title >= count) {
         Error(E_INVALIDARG);
         return E_INVALIDARG;
     }
@@ -619,17 +646,40 @@ HRESULT CZUVOEasyPlayer::GetState(long* state)
 HRESULT CZUVOEasyPlayer::SetPosition(LONGLONG position)
 {
     CAutoLock lock(m_csEngine);
+    ComPtr<IMediaControl> control = MediaControl();
     ComPtr<IMediaSeeking> seeking = MediaSeeking();
-    if (!MediaControl() || !seeking)
+    if (!control || !seeking)
         return E_POINTER;
-    LONGLONG current = position;
-    LONGLONG stop = 0;
-    HRESULT hr = seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    // The position is set with the graph stopped, and the graph's state is restored afterwards.
+    // A seek that flushes a paused or running graph can leave a demultiplexer's stream thread
+    // waiting for data its parser holds back (Wine's GStreamer parsers do), and the next Stop
+    // then never returns; a stopped graph only takes the new position.
+    OAFilterState state = State_Stopped;
+    HRESULT hr = control->GetState(0, &state);
     if (FAILED(hr)) {
         Error(hr);
         return hr;
     }
-    return S_OK;
+    if (state != State_Stopped && FAILED(hr = control->Stop())) {
+        Error(hr);
+        return hr;
+    }
+    LONGLONG current = position;
+    LONGLONG stop = 0;
+    hr = seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    if (FAILED(hr))
+        Error(hr);
+    HRESULT restored = S_OK;
+    if (state == State_Paused)
+        restored = control->Pause();
+    else if (state == State_Running)
+        restored = control->Run();
+    if (FAILED(restored)) {
+        Error(restored);
+        if (SUCCEEDED(hr))
+            hr = restored;
+    }
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CZUVOEasyPlayer::GetPosition(LONGLONG* position)
@@ -711,8 +761,14 @@ HRESULT CZUVOEasyPlayer::SetPlaySpeed(double rate)
         return hr;
     }
     hr = seeking->SetRate(rate);
-    if (SUCCEEDED(hr))
-        return S_OK;
+    if (SUCCEEDED(hr)) {
+        // A graph that answers S_OK but keeps its old rate (Wine's graph manager does) has
+        // declined the rate as much as one that refuses it.
+        double taken = rate;
+        if (FAILED(seeking->GetRate(&taken)) || std::fabs(taken - rate) <= kRateTolerance * rate)
+            return S_OK;
+        hr = VFW_E_UNSUPPORTED_STREAM;
+    }
     LogInfo("CZUVOEasyPlayer::SetPlaySpeed() Graph manager can not(hr[0x%08x]) set play back speed of[%f], probably "
             "unsupported by a source filter....",
             hr, rate);
@@ -734,12 +790,14 @@ HRESULT CZUVOEasyPlayer::GetPlaySpeed(double* rate)
         return E_POINTER;
     ComPtr<IMediaSeeking> seeking = MediaSeeking();
     HRESULT hr = seeking ? seeking->GetRate(rate) : E_POINTER;
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         LogInfo("CZUVOEasyPlayer::GetPlaySpeed() Graph manager can not(hr[0x%08x]) get play back speed of[%f], probably "
                 "unsupported by a source filter....",
                 hr, *rate);
-    else
-        LogInfo("CZUVOEasyPlayer::GetPlaySpeed() Current play back speed is[%f].", *rate);
+        // A rate that could not be read is not reported as one.
+        return hr;
+    }
+    LogInfo("CZUVOEasyPlayer::GetPlaySpeed() Current play back speed is[%f].", *rate);
     return S_OK;
 }
 
@@ -844,16 +902,24 @@ HRESULT CZUVOEasyPlayer::GetCurrentImageInfo(long* size, long* width, long* heig
     CAutoLock lock(m_csEngine);
     if (!size || !width || !height || !aspectX || !aspectY)
         return E_POINTER;
-    ComPtr<IBasicVideo2> video;
-    HRESULT hr = GetBasicVideo(video.GetAddressOf());
+    ComPtr<IBasicVideo> video;
+    HRESULT hr = ImageSource(video);
     if (FAILED(hr)) {
         Error(hr);
         return hr;
     }
     long left = 0;
     long top = 0;
-    if (FAILED(hr = video->GetPreferredAspectRatio(aspectX, aspectY)) ||
-        FAILED(hr = video->GetSourcePosition(&left, &top, width, height)) || FAILED(hr = video->GetCurrentImage(size, nullptr))) {
+    ComPtr<IBasicVideo2> aspect;
+    hr = video->QueryInterface(IID_IBasicVideo2, reinterpret_cast<void**>(aspect.GetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = aspect->GetPreferredAspectRatio(aspectX, aspectY);
+    // A renderer that knows no aspect ratio of its own (Wine's answers E_NOINTERFACE) shows
+    // square pixels: the video size is the aspect then.
+    if (hr == E_NOINTERFACE || hr == E_NOTIMPL)
+        hr = video->GetVideoSize(aspectX, aspectY);
+    if (FAILED(hr) || FAILED(hr = video->GetSourcePosition(&left, &top, width, height)) ||
+        FAILED(hr = CurrentImageSize(video.Get(), size))) {
         Error(hr);
         return hr;
     }
@@ -872,6 +938,52 @@ HRESULT CZUVOEasyPlayer::GetCurrentImageInfo(long* size, long* width, long* heig
     return S_OK;
 }
 
+HRESULT CZUVOEasyPlayer::ImageSource(ComPtr<IBasicVideo>& video)
+{
+    // Without a connected video stream there is no picture; a renderer that waits unconnected
+    // in the graph has no format to describe one (and Wine's reads it all the same).
+    if (!m_VideoRenderer.IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    // The renderer's own IBasicVideo where it has one. The graph hands the same calls on to it,
+    // but a graph manager may fail to (Wine's keeps the interfaces it forwards to in a cache of
+    // three and answers E_OUTOFMEMORY for a fourth kind).
+    if (IBaseFilter* renderer = m_VideoRenderer.GetRendererFilter()) {
+        if (SUCCEEDED(renderer->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(video.ReleaseAndGetAddressOf()))))
+            return S_OK;
+    }
+    ComPtr<IBasicVideo2> graphVideo;
+    HRESULT hr = GetBasicVideo(graphVideo.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    video = graphVideo;
+    return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::CurrentImageSize(IBasicVideo* video, long* size)
+{
+    *size = 0;
+    HRESULT hr = video->GetCurrentImage(size, nullptr);
+    if (hr != E_POINTER)
+        return hr;
+    // Some renderers refuse the size query itself (Wine's answer E_POINTER for it). What they hand
+    // out is a BITMAPINFOHEADER and the rows of the video format they are connected with.
+    IBaseFilter* renderer = m_VideoRenderer.GetRendererFilter();
+    ComPtr<IPin> input;
+    CTQMediaType type;
+    if (!renderer || FAILED(GetInputPin(renderer, 0, input.GetAddressOf())) || FAILED(input->ConnectionMediaType(&type)))
+        return hr;
+    const BITMAPINFOHEADER* header = type.GetBitmapInfoHeader();
+    if (!header)
+        return hr;
+    const long long rows = header->biHeight < 0 ? -static_cast<long long>(header->biHeight) : header->biHeight;
+    const long long bytes = static_cast<long long>(sizeof(BITMAPINFOHEADER)) +
+                            static_cast<long long>(header->biWidth) * rows * header->biBitCount / 8;
+    if (bytes <= static_cast<long long>(sizeof(BITMAPINFOHEADER)) || bytes > 0x7fffffff - 40)
+        return E_FAIL;
+    *size = static_cast<long>(bytes);
+    return S_OK;
+}
+
 HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long stride)
 {
     CAutoLock lock(m_csEngine);
@@ -879,12 +991,12 @@ HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long s
         return E_POINTER;
     if (stride < 0)
         return E_INVALIDARG;
-    ComPtr<IBasicVideo2> video;
-    HRESULT hr = GetBasicVideo(video.GetAddressOf());
+    ComPtr<IBasicVideo> video;
+    HRESULT hr = ImageSource(video);
     if (FAILED(hr))
         return hr;
     long size = 0;
-    if (FAILED(hr = video->GetCurrentImage(&size, nullptr)))
+    if (FAILED(hr = CurrentImageSize(video.Get(), &size)))
         return hr;
     if (size <= 0 || size > 0x7fffffff - 40)
         return E_FAIL;
@@ -1007,16 +1119,59 @@ HRESULT CZUVOEasyPlayer::GetSubpictureStreamCount(long* count)
     return S_OK;
 }
 
-HRESULT CZUVOEasyPlayer::GetAudioStreamInfo(long, long*, long*, long*, long*, long*)
+HRESULT CZUVOEasyPlayer::GetAudioStreamInfo(long index, long* id, long* language, long* type, long* channels,
+                                            long* reserved)
 {
     CAutoLock lock(m_csEngine);
-    return S_OK;
+    return GetStreamInfo(false, index, id, language, type, channels, reserved);
 }
 
 HRESULT CZUVOEasyPlayer::GetSubpictureStreamInfo(long index, long* id, long* language, long* type, long* attributes,
                                                  long* reserved)
 {
-    return GetAudioStreamInfo(index, id, language, type, attributes, reserved);
+    CAutoLock lock(m_csEngine);
+    return GetStreamInfo(true, index, id, language, type, attributes, reserved);
+}
+
+HRESULT CZUVOEasyPlayer::GetStreamInfo(bool subpicture, long index, long* id, long* language, long* type,
+                                       long* detail, long* reserved)
+{
+    if (!id || !language || !type || !detail || !reserved)
+        return E_POINTER;
+    *id = *language = *type = *detail = *reserved = 0;
+    if (!m_pSplitter)
+        return E_ACCESSDENIED;
+    if (index < 0 || index >= kMaxStreamPins)
+        return E_INVALIDARG;
+    ComPtr<IPin> pin;
+    if (FAILED(StreamPin(m_pSplitter.Get(), subpicture, index, pin.GetAddressOf())) || !pin)
+        return E_INVALIDARG;
+
+    // The identifier the select operations take: the pin's own stream ID where it reports one,
+    // else the index form.
+    *id = kStreamIndexBase + index;
+    ComPtr<IFennorStreamSelect> select;
+    if (SUCCEEDED(pin->QueryInterface(IID_IFennorStreamSelect, reinterpret_cast<void**>(select.GetAddressOf())))) {
+        if (subpicture) {
+            FennorSubpictureStreamRecord record = {};
+            if (SUCCEEDED(select->GetSubpictureStreamInfo(&record)) && record.dwStreamId < kStreamIndexBase)
+                *id = static_cast<long>(record.dwStreamId);
+        } else {
+            FennorAudioStreamRecord record = {};
+            if (SUCCEEDED(select->GetAudioStreamInfo(&record)) && record.dwStreamId < kStreamIndexBase)
+                *id = static_cast<long>(record.dwStreamId);
+        }
+    }
+    if (!subpicture) {
+        AUDIOSTREAMINFO info = {};
+        HRESULT hr = GetPinAudioStreamInfo(pin.Get(), &info);
+        if (FAILED(hr))
+            return hr;
+        *type = info.wFormatTag;
+        *detail = info.wChannels;
+    }
+    // The graph reports no language; the reserved value stays 0.
+    return S_OK;
 }
 
 HRESULT CZUVOEasyPlayer::SelectAudioStream(long id)
@@ -1043,7 +1198,7 @@ HRESULT CZUVOEasyPlayer::SelectAudioStream(long id)
         Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectAudioStream() Unsupported state of the graph[%d]", state);
         return E_INVALIDARG;
     }
-    hr = id >= 1000 ? SelectAudioStreamByIndex(id - 1000) : SelectAudioStreamById(id);
+    hr = id >= kStreamIndexBase ? SelectAudioStreamByIndex(id - kStreamIndexBase) : SelectAudioStreamById(id);
     if (FAILED(hr))
         Error(hr);
     return hr;
@@ -1073,7 +1228,7 @@ HRESULT CZUVOEasyPlayer::SelectSubpictureStream(long id)
         Error(E_INVALIDARG);
         return E_INVALIDARG;
     }
-    hr = id >= 1000 ? SelectSubpictureStreamByIndex(id - 1000) : SelectSubpictureStreamById(id);
+    hr = id >= kStreamIndexBase ? SelectSubpictureStreamByIndex(id - kStreamIndexBase) : SelectSubpictureStreamById(id);
     if (FAILED(hr))
         Error(hr);
     return hr;

@@ -95,6 +95,15 @@ private:
     HRESULT SelectAudioCDTrack(long track);
 
     HRESULT SelectStreamByIndex(long index, bool subpicture);
+    // What the index-th stream pin of the kind reports: its identifier for the select
+    // operations, no language (0), for audio the format tag and the channel count; 0 reserved.
+    HRESULT GetStreamInfo(bool subpicture, long index, long* id, long* language, long* type, long* detail,
+                          long* reserved);
+    // Where the image slots read the current picture: the video renderer's IBasicVideo, else the
+    // graph's.
+    HRESULT ImageSource(Microsoft::WRL::ComPtr<IBasicVideo>& video);
+    // The size GetCurrentImage needs, also from renderers that refuse to tell it.
+    HRESULT CurrentImageSize(IBasicVideo* video, long* size);
 
     HRESULT SelectAudioStreamByIndex(long index);
     HRESULT SelectAudioStreamById(long id);

@@ -9,6 +9,8 @@
 
 #include "base/TextHelpers.h"
 #include "com/ZUVOManagerComponentsLoader.h"
+#include "player/ZUVOComGuard.h"
+#include "player/ZUVOEngineThread.h"
 #include "player/ZUVOMediaPlayerEvents.h"
 
 namespace {
@@ -90,7 +92,7 @@ CMCUnknown* CZUVOMediaPlayer2Impl2::Create(IUnknown*, HRESULT* result)
 
 CZUVOMediaPlayer2Impl2::CZUVOMediaPlayer2Impl2(HRESULT* result) : CMCUnknown("CZUVOMediaPlayer2Impl2", nullptr, false)
 {
-    m_hCommandEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hCommandEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 
     HRESULT hr = S_OK;
     auto* events = new (std::nothrow) CZUVOMediaPlayerEvents(GetOwner(), &hr);
@@ -127,12 +129,10 @@ CZUVOMediaPlayer2Impl2::~CZUVOMediaPlayer2Impl2()
         m_pEvents->NonDelegatingRelease();
     if (m_pLoader)
         m_pLoader->Release();
-    if (m_hCommandEvent)
-        CloseHandle(m_hCommandEvent);
 }
 
 HRESULT STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
+try {
     if (!ppv)
         return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IZUVOMediaPlayer2) ||
@@ -151,6 +151,7 @@ HRESULT STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingQueryInterface(RE
     *ppv = nullptr;
     return E_NOINTERFACE;
 }
+ZUVO_COM_CATCH
 
 ULONG STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingRelease()
 {
@@ -169,6 +170,12 @@ ULONG STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingRelease()
 }
 
 // ---------------------------------------------------------------- common helpers
+
+CZUVOMediaPlayer2Impl2::EngineRef CZUVOMediaPlayer2Impl2::CurrentEngine()
+{
+    CAutoLock lock(m_csEngineRef);
+    return m_spEngine;
+}
 
 bool CZUVOMediaPlayer2Impl2::HasPreviewEngine() const
 {
@@ -200,32 +207,51 @@ HRESULT CZUVOMediaPlayer2Impl2::ApplyPreviewOptions()
                                         m_Preview.y, m_Preview.lWidth, m_Preview.lHeight);
 }
 
-HRESULT CZUVOMediaPlayer2Impl2::RepaintWindows(bool topLevel)
+namespace {
+
+// Paints a window of the calling thread at once; another thread's window is only invalidated, so
+// that its thread paints it when it next handles its messages and nobody waits for that thread.
+void RepaintWindow(HWND window)
 {
-    HWND video = nullptr;
-    if (m_pEngine && SUCCEEDED(m_pEngine->GetVideoWindowHandle(&video)) && video) {
-        UpdateWindow(video);
-        Sleep(5);
-    }
-    if (m_Preview.hWnd) {
-        UpdateWindow(m_Preview.hWnd);
-        Sleep(5);
-        if (topLevel) {
-            UpdateWindow(GetTopLevelWindow(m_Preview.hWnd));
-            Sleep(5);
-        }
-    }
-    return S_OK;
+    if (!window)
+        return;
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+        UpdateWindow(window);
+    else
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE);
+    Sleep(5);
 }
 
-HRESULT CZUVOMediaPlayer2Impl2::WaitForEngineState(long wanted)
+}  // namespace
+
+void CZUVOMediaPlayer2Impl2::RepaintWindows(CZUVOEngineThread& engine, bool topLevel)
 {
-    if (!m_pEngine)
-        return E_POINTER;
+    // The video window belongs to the engine's thread, which paints it itself.
+    auto painted = std::make_shared<bool>(false);
+    engine.Invoke([painted](IZUVOEasyPlayerBase& e) {
+        HWND video = nullptr;
+        if (SUCCEEDED(e.GetVideoWindowHandle(&video)) && video) {
+            UpdateWindow(video);
+            *painted = true;
+        }
+        return S_OK;
+    });
+    if (*painted)
+        Sleep(5);
+    const HWND window = m_Preview.hWnd;
+    if (window) {
+        RepaintWindow(window);
+        if (topLevel)
+            RepaintWindow(GetTopLevelWindow(window));
+    }
+}
+
+HRESULT CZUVOMediaPlayer2Impl2::WaitForEngineState(CZUVOEngineThread& engine, long wanted)
+{
     HRESULT hr = S_OK;
     for (int round = 0; round < 100; ++round) {
         long state = 0;
-        hr = m_pEngine->GetState(&state);
+        hr = engine.GetState(&state);
         if (FAILED(hr) || hr == VFW_S_CANT_CUE)
             break;
         if (hr != VFW_S_STATE_INTERMEDIATE && state == wanted)
@@ -240,15 +266,20 @@ HRESULT CZUVOMediaPlayer2Impl2::UpdateFrameDuration()
     m_llFrameDuration = kDefaultFrameDuration;
     if (!m_pEngine)
         return S_FALSE;
-    IBasicVideo2* basicVideo = nullptr;
-    if (FAILED(m_pEngine->GetBasicVideo(&basicVideo)) || !basicVideo)
-        return S_FALSE;
-    REFTIME perFrame = 0;
-    HRESULT hr = basicVideo->get_AvgTimePerFrame(&perFrame);
-    basicVideo->Release();
+    // The graph's interfaces are used on the engine's own thread.
+    auto perFrame = std::make_shared<REFTIME>(0);
+    HRESULT hr = m_pEngine->Invoke([perFrame](IZUVOEasyPlayerBase& e) {
+        IBasicVideo2* basicVideo = nullptr;
+        HRESULT got = e.GetBasicVideo(&basicVideo);
+        if (FAILED(got) || !basicVideo)
+            return FAILED(got) ? got : E_POINTER;
+        got = basicVideo->get_AvgTimePerFrame(perFrame.get());
+        basicVideo->Release();
+        return got;
+    });
     if (FAILED(hr))
         return S_FALSE;
-    m_llFrameDuration = ToUnits(perFrame);
+    m_llFrameDuration = ToUnits(*perFrame);
     return S_OK;
 }
 
@@ -258,7 +289,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireStart()
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    CAutoLock lock(m_csEvent);
+    CZUVOHostAutoLock lock(m_csEvent);
     return m_pEvents->FireOnStart();
 }
 
@@ -266,7 +297,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireStop()
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    CAutoLock lock(m_csEvent);
+    CZUVOHostAutoLock lock(m_csEvent);
     return m_pEvents->FireOnStop();
 }
 
@@ -274,7 +305,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FirePause()
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    CAutoLock lock(m_csEvent);
+    CZUVOHostAutoLock lock(m_csEvent);
     return m_pEvents->FireOnPause();
 }
 
@@ -282,7 +313,7 @@ HRESULT CZUVOMediaPlayer2Impl2::FireProgress(double position, double duration)
 {
     if (!m_pEvents)
         return E_ACCESSDENIED;
-    CAutoLock lock(m_csEvent);
+    CZUVOHostAutoLock lock(m_csEvent);
     return m_pEvents->FireOnProgress(position, duration);
 }
 
@@ -292,14 +323,20 @@ HRESULT CZUVOMediaPlayer2Impl2::PostCommand(long command)
 {
     CAutoLock lock(m_csThird);
     m_lCommand = command;
-    SetEvent(m_hCommandEvent);
+    SetEvent(m_hCommandEvent.Get());
     return S_OK;
 }
 
 HRESULT CZUVOMediaPlayer2Impl2::OnStart()
 {
-    ResetEvent(m_hCommandEvent);
+    ResetEvent(m_hCommandEvent.Get());
     return S_OK;
+}
+
+bool CZUVOMediaPlayer2Impl2::IsCurrentCommand(long command)
+{
+    CAutoLock lock(m_csThird);
+    return m_lCommand == command;
 }
 
 void CZUVOMediaPlayer2Impl2::GoIdleAfter(long handled, long next)
@@ -308,7 +345,7 @@ void CZUVOMediaPlayer2Impl2::GoIdleAfter(long handled, long next)
     // A command posted while this one was handled stays for the next round.
     if (m_lCommand == handled) {
         m_lCommand = next;
-        SetEvent(m_hCommandEvent);
+        SetEvent(m_hCommandEvent.Get());
     }
 }
 
@@ -316,90 +353,94 @@ HRESULT CZUVOMediaPlayer2Impl2::Run()
 {
     SetPlayerState(0);
     for (;;) {
-        ResetEvent(m_hCommandEvent);
+        ResetEvent(m_hCommandEvent.Get());
         long command = ZUVO_CMD_IDLE;
         {
             CAutoLock lock(m_csThird);
             command = m_lCommand;
         }
-        switch (command) {
-        case ZUVO_CMD_START:
-            FireStart();
-            GoIdleAfter(command, ZUVO_CMD_PROGRESS_LOOP);
-            break;
-        case ZUVO_CMD_PAUSE:
-            FirePause();
-            GoIdleAfter(command, ZUVO_CMD_IDLE);
-            break;
-        case ZUVO_CMD_STOP:
-            FireStop();
-            GoIdleAfter(command, ZUVO_CMD_IDLE);
-            break;
-        case ZUVO_CMD_CLOSE:
-            GoIdleAfter(command, ZUVO_CMD_IDLE);
-            break;
-        case ZUVO_CMD_QUIT:
+        if (command == ZUVO_CMD_QUIT) {
             GoIdleAfter(command, ZUVO_CMD_IDLE);
             return S_OK;
-        case ZUVO_CMD_PROGRESS_ONCE:
-            if (ReportProgress() == E_FAIL)
-                StopAndRewind(true);
-            GoIdleAfter(command, ZUVO_CMD_IDLE);
-            break;
-        case ZUVO_CMD_PROGRESS_LOOP:
-            if (ProgressStep() == E_FAIL) {
-                StopAndRewind(true);
-                GoIdleAfter(command, ZUVO_CMD_IDLE);
-            }
-            break;
-        case ZUVO_CMD_PROGRESS_THEN_PAUSE:
-            ReportProgress();
-            FirePause();
-            GoIdleAfter(command, ZUVO_CMD_IDLE);
-            break;
-        default:
-            WaitForSingleObject(m_hCommandEvent, INFINITE);
-            break;
         }
+        try {
+            HandleCommand(command);
+        } catch (...) {
+            // Nothing of a failed round may end the loop: the command is simply dropped.
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+        }
+    }
+}
+
+void CZUVOMediaPlayer2Impl2::HandleCommand(long command)
+{
+    switch (command) {
+    case ZUVO_CMD_START:
+        FireStart();
+        GoIdleAfter(command, ZUVO_CMD_PROGRESS_LOOP);
+        break;
+    case ZUVO_CMD_PAUSE:
+        FirePause();
+        GoIdleAfter(command, ZUVO_CMD_IDLE);
+        break;
+    case ZUVO_CMD_STOP:
+        FireStop();
+        GoIdleAfter(command, ZUVO_CMD_IDLE);
+        break;
+    case ZUVO_CMD_CLOSE:
+        GoIdleAfter(command, ZUVO_CMD_IDLE);
+        break;
+    case ZUVO_CMD_PROGRESS_ONCE:
+        if (ReportProgress() == E_FAIL && IsCurrentCommand(command))
+            StopAndRewind(true, command);
+        GoIdleAfter(command, ZUVO_CMD_IDLE);
+        break;
+    case ZUVO_CMD_PROGRESS_LOOP:
+        if (ProgressStep() == E_FAIL && IsCurrentCommand(command)) {
+            StopAndRewind(true, command);
+            GoIdleAfter(command, ZUVO_CMD_IDLE);
+        }
+        break;
+    case ZUVO_CMD_PROGRESS_THEN_PAUSE:
+        ReportProgress();
+        FirePause();
+        GoIdleAfter(command, ZUVO_CMD_IDLE);
+        break;
+    default:
+        WaitForSingleObject(m_hCommandEvent.Get(), INFINITE);
+        break;
     }
 }
 
 HRESULT CZUVOMediaPlayer2Impl2::ReportProgress()
 {
-    double position = 0.0;
-    double duration = 0.0;
-    {
-        CAutoLock engineLock(m_csWorkerEngine);
-        if (!m_pEngine)
-            return E_POINTER;
-        duration = ToSeconds(m_llDuration);
-        LONGLONG current = 0;
-        if (FAILED(m_pEngine->GetPosition(&current)))
-            return E_FAIL;
-        position = ToSeconds(current);
-        if (position > duration)
-            position = duration;
-    }
-    // Fired without the engine lock: a handler may call back into the host's threads.
+    EngineRef engine = CurrentEngine();
+    if (!engine)
+        return E_POINTER;
+    const double duration = ToSeconds(m_llDuration);
+    LONGLONG current = 0;
+    if (FAILED(engine->GetPosition(&current)))
+        return E_FAIL;
+    engine.reset();
+    double position = ToSeconds(current);
+    if (position > duration)
+        position = duration;
     FireProgress(position, duration);
     return position >= duration - kEndMargin ? E_FAIL : S_OK;
 }
 
 HRESULT CZUVOMediaPlayer2Impl2::ProgressStep()
 {
-    {
-        CAutoLock engineLock(m_csWorkerEngine);
-        // Without an engine there is nothing to report: the loop ends as at the end of a medium
-        // (rather than polling round after round without a wait).
-        if (!m_pEngine)
-            return E_FAIL;
-    }
+    // Without an engine there is nothing to report: the loop ends as at the end of a medium
+    // (rather than polling round after round without a wait).
+    if (!CurrentEngine())
+        return E_FAIL;
     if (m_TrickPlay.lMode != 0)
         return TrickPlayStep();
     HRESULT hr = ReportProgress();
     if (FAILED(hr))
         return hr;
-    WaitForSingleObject(m_hCommandEvent, kProgressInterval);
+    WaitForSingleObject(m_hCommandEvent.Get(), kProgressInterval);
     return S_FALSE;
 }
 
@@ -407,11 +448,11 @@ HRESULT CZUVOMediaPlayer2Impl2::TrickPlayStep()
 {
     const TRICKPLAYSTATE trick = m_TrickPlay;
     {
-        CAutoLock engineLock(m_csWorkerEngine);
-        if (!m_pEngine)
+        EngineRef engine = CurrentEngine();
+        if (!engine)
             return E_FAIL;
         LONGLONG position = LLONG_MIN;
-        if (FAILED(m_pEngine->GetPosition(&position)))
+        if (FAILED(engine->GetPosition(&position)))
             return E_FAIL;
         m_Timer.Start();
         const double magnitude = trick.dRate < 0 ? -trick.dRate : trick.dRate;
@@ -422,11 +463,11 @@ HRESULT CZUVOMediaPlayer2Impl2::TrickPlayStep()
         if (trick.lMode == 2) {
             target = position - jump;
             if (target < 0) {
-                m_pEngine->SetPosition(0);
+                engine->SetPosition(0);
                 return E_FAIL;  // the start is reached
             }
         }
-        if (m_pEngine->SetPosition(target) != S_OK)
+        if (engine->SetPosition(target) != S_OK)
             return E_FAIL;
     }
     HRESULT hr = ReportProgress();
@@ -435,31 +476,33 @@ HRESULT CZUVOMediaPlayer2Impl2::TrickPlayStep()
     const LONGLONG wait = static_cast<LONGLONG>(trick.dStepInterval * 1000.0);
     const LONGLONG remaining = wait - m_Timer.GetElapsedMilliseconds();
     if (remaining >= 1)
-        WaitForSingleObject(m_hCommandEvent, static_cast<DWORD>(remaining));
+        WaitForSingleObject(m_hCommandEvent.Get(), static_cast<DWORD>(remaining));
     return S_FALSE;
 }
 
-HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop)
+HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop, long handled)
 {
-    double duration = 0.0;
-    {
-        CAutoLock engineLock(m_csWorkerEngine);
-        if (!m_pEngine)
-            return S_FALSE;
-        if (SUCCEEDED(m_pEngine->Pause())) {
-            WaitForEngineState(ZUVO_ENGINE_PAUSED);
-            m_pEngine->SetPosition(0);
-            WaitForEngineState(ZUVO_ENGINE_PAUSED);
-        } else {
-            WaitForEngineState(ZUVO_ENGINE_PAUSED);
-        }
-        RepaintWindows(false);
-        m_pEngine->Stop();
-        BOOL full = FALSE;
-        if (SUCCEEDED(m_pEngine->IsFullScreen(&full)) && full)
-            m_pEngine->SetFullScreen(FALSE, nullptr);
-        duration = ToSeconds(m_llDuration);
+    EngineRef engine = CurrentEngine();
+    if (!engine)
+        return S_FALSE;
+    if (SUCCEEDED(engine->Pause())) {
+        WaitForEngineState(*engine, ZUVO_ENGINE_PAUSED);
+        engine->SetPosition(0);
+        WaitForEngineState(*engine, ZUVO_ENGINE_PAUSED);
+    } else {
+        WaitForEngineState(*engine, ZUVO_ENGINE_PAUSED);
     }
+    RepaintWindows(*engine, false);
+    engine->Stop();
+    BOOL full = FALSE;
+    if (SUCCEEDED(engine->IsFullScreen(&full)) && full)
+        engine->SetFullScreen(FALSE, nullptr);
+    engine.reset();
+    // A client command posted meanwhile (a close, a new play) takes over: the end of the medium is
+    // not reported after it.
+    if (handled != 0 && !IsCurrentCommand(handled))
+        return S_FALSE;
+    const double duration = ToSeconds(m_llDuration);
     FireProgress(0.0, duration);
     Sleep(0);
     if (fireStop) {
@@ -479,25 +522,28 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop)
 #define ZUVO_PLAYER_ENVELOPE()      \
     if (IsWorkerThread())           \
         return E_ACCESSDENIED;      \
-    CAutoLock methodLock(m_csMethod)
+    CZUVOHostAutoLock methodLock(m_csMethod)
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenFile(LPCWSTR path)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return OpenMedium(path, -1, 1);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenAudioCD(LPCWSTR path, long track)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return OpenMedium(path, track, 2);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenDVD(LPCWSTR path, long title)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return OpenMedium(path, title, 3);
 }
+ZUVO_COM_CATCH
 
 HRESULT CZUVOMediaPlayer2Impl2::OpenMedium(const wchar_t* path, long number, long kind)
 {
@@ -539,14 +585,21 @@ HRESULT CZUVOMediaPlayer2Impl2::OpenMedia()
     }
     if (FAILED(hr))
         return hr;
-    m_llDuration = LLONG_MIN;
     LONGLONG duration = 0;
     hr = m_pEngine->GetDuration(&duration);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        // A medium whose length cannot be read has no duration to keep.
+        m_llDuration = 0;
         return hr;
+    }
     m_llDuration = duration;
     if (m_Preview.hWnd && (m_lSourceKind == 1 || m_lSourceKind == 3)) {
-        hr = ApplyPreviewOptions();
+        // In windowless mode a destination the host gave stays where the host put it; only
+        // without one is the video placed by the preview settings.
+        if (m_Preview.bWindowless && !IsEmptyRect(m_Preview.rcDestination))
+            hr = m_pEngine->SetVideoPosition(RectOrNull(m_Preview.rcSource), RectOrNull(m_Preview.rcDestination));
+        else
+            hr = ApplyPreviewOptions();
         if (FAILED(hr))
             return hr;
     }
@@ -562,18 +615,20 @@ HRESULT CZUVOMediaPlayer2Impl2::CreateEngine(const wchar_t* path)
     HRESULT hr = IsJobEntryDocument(path);
     if (FAILED(hr))
         return hr;
+    // The engine is made on a thread of its own, which then owns its graph and video window.
     HRESULT constructed = S_OK;
-    ZUVOEnginePtr engine = hr == S_OK ? CreatePreviewEngine(&constructed) : CreatePlaybackEngine(&constructed);
+    EngineRef engine =
+        CZUVOEngineThread::Start(hr == S_OK ? &CreatePreviewEngine : &CreatePlaybackEngine, &constructed);
     if (!engine)
         return FAILED(constructed) ? constructed : E_OUTOFMEMORY;
+    // An engine whose construction failed is never used: it goes again at once.
+    if (FAILED(constructed))
+        return constructed;
     {
-        CAutoLock engineLock(m_csWorkerEngine);
-        m_pEngineObject = std::move(engine);
-        // An engine whose construction failed stays owned until the next close, but is never used.
-        if (FAILED(constructed))
-            return constructed;
-        m_pEngine = m_pEngineObject.get();
+        CAutoLock lock(m_csEngineRef);
+        m_spEngine = engine;
     }
+    m_pEngine = engine.get();
     if (m_Preview.bWindowless) {
         if (!m_Preview.hWnd)
             return E_INVALIDARG;
@@ -593,12 +648,12 @@ HRESULT CZUVOMediaPlayer2Impl2::CueFirstFrame()
     HRESULT hr = m_pEngine->StopWhenReady();
     if (FAILED(hr))
         return hr;
-    WaitForEngineState(ZUVO_ENGINE_STOPPED);
-    RepaintWindows(true);
+    WaitForEngineState(*m_pEngine, ZUVO_ENGINE_STOPPED);
+    RepaintWindows(*m_pEngine, true);
     hr = m_pEngine->Pause();
     if (FAILED(hr))
         return hr;
-    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    WaitForEngineState(*m_pEngine, ZUVO_ENGINE_PAUSED);
     const long size[2] = {m_Preview.lWidth, m_Preview.lHeight};
     m_pEngine->CorrectAspectRatio(size);
     UpdateFrameDuration();
@@ -607,10 +662,11 @@ HRESULT CZUVOMediaPlayer2Impl2::CueFirstFrame()
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::Close()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return CloseMedium();
 }
+ZUVO_COM_CATCH
 
 HRESULT CZUVOMediaPlayer2Impl2::CloseMedium()
 {
@@ -622,38 +678,44 @@ HRESULT CZUVOMediaPlayer2Impl2::CloseMedium()
 
 HRESULT CZUVOMediaPlayer2Impl2::ReleaseEngine()
 {
-    CAutoLock engineLock(m_csWorkerEngine);
-    if (m_pEngine) {
-        m_pEngine->Stop();
-        WaitForEngineState(ZUVO_ENGINE_STOPPED);
-        m_pEngine->Close();
+    EngineRef engine;
+    {
+        CAutoLock lock(m_csEngineRef);
+        engine = std::move(m_spEngine);
+    }
+    m_pEngine = nullptr;
+    if (engine) {
+        engine->Stop();
+        WaitForEngineState(*engine, ZUVO_ENGINE_STOPPED);
+        engine->Close();
         Sleep(0);
+        // The engine is destroyed on its own thread once the calls queued before are done.
+        engine->Shutdown();
     }
     m_lNumber = -1;
     m_lSourceKind = 0;
     m_wsPath.clear();
-    m_pEngine = nullptr;
-    m_pEngineObject.reset();
     m_TrickPlay = TRICKPLAYSTATE();
     SetPlayerState(0);
     return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetState(long* state)
-{
+try {
     if (IsWorkerThread())
         return E_ACCESSDENIED;
     if (!state)
         return E_POINTER;
-    CAutoLock methodLock(m_csMethod);
+    CZUVOHostAutoLock methodLock(m_csMethod);
     *state = m_pEngine ? InterlockedCompareExchange(&m_lState, 0, 0) : 0;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------- preview window
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewWindow(HWND owner, long top, long left, long width, long height)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!owner)
         return E_POINTER;
@@ -669,22 +731,25 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewWindow(HWND owner, long top, long
     }
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewPosition(long top, long left)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     m_Preview.x = left;
     m_Preview.y = top;
     return ApplyPreviewPlacement();
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPreviewSize(long width, long height)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     m_Preview.lWidth = width;
     m_Preview.lHeight = height;
     return ApplyPreviewPlacement();
 }
+ZUVO_COM_CATCH
 
 // A moved or resized preview: the engine gets the settings and corrects the aspect ratio.
 HRESULT CZUVOMediaPlayer2Impl2::ApplyPreviewPlacement()
@@ -728,7 +793,7 @@ HRESULT CZUVOMediaPlayer2Impl2::RunEngine()
     if (FAILED(hr))
         return hr;
     SetPlayerState(ZUVO_ENGINE_RUNNING);
-    WaitForEngineState(ZUVO_ENGINE_RUNNING);
+    WaitForEngineState(*m_pEngine, ZUVO_ENGINE_RUNNING);
     return S_OK;
 }
 
@@ -739,13 +804,13 @@ HRESULT CZUVOMediaPlayer2Impl2::PauseEngine()
     HRESULT hr = m_pEngine->Pause();
     if (FAILED(hr))
         return hr;
-    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    WaitForEngineState(*m_pEngine, ZUVO_ENGINE_PAUSED);
     SetPlayerState(ZUVO_ENGINE_PAUSED);
     return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::Play()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     const long state = PlayerState();
     if (!m_pEngine || state == 0)
@@ -759,9 +824,10 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::Play()
     PostCommand(ZUVO_CMD_START);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::Pause()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     PostCommand(ZUVO_CMD_IDLE);
     const long state = PlayerState();
@@ -773,18 +839,20 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::Pause()
     PostCommand(ZUVO_CMD_PAUSE);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::Stop()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     PostCommand(ZUVO_CMD_IDLE);
     const long state = PlayerState();
     if (!m_pEngine || state == 0 || state == ZUVO_ENGINE_STOPPED)
         return S_FALSE;
-    StopAndRewind(false);
+    StopAndRewind(false, 0);
     PostCommand(ZUVO_CMD_STOP);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT CZUVOMediaPlayer2Impl2::FrameStep(bool forward)
 {
@@ -813,22 +881,24 @@ HRESULT CZUVOMediaPlayer2Impl2::FrameStep(bool forward)
     HRESULT set = m_pEngine->SetPosition(position);
     if (FAILED(set))
         return set;
-    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    WaitForEngineState(*m_pEngine, ZUVO_ENGINE_PAUSED);
     FireProgress(ToSeconds(position), ToSeconds(m_llDuration));
     return set;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::StepBackward()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return FrameStep(false);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::StepForward()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return FrameStep(true);
 }
+ZUVO_COM_CATCH
 
 HRESULT CZUVOMediaPlayer2Impl2::GoTo(bool end)
 {
@@ -839,22 +909,24 @@ HRESULT CZUVOMediaPlayer2Impl2::GoTo(bool end)
     if (FAILED(hr))
         return hr;
     HRESULT set = m_pEngine->SetPosition(end ? m_llDuration - m_llFrameDuration : 0);
-    WaitForEngineState(ZUVO_ENGINE_PAUSED);
+    WaitForEngineState(*m_pEngine, ZUVO_ENGINE_PAUSED);
     PostCommand(ZUVO_CMD_PROGRESS_THEN_PAUSE);
     return end ? S_OK : set;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GoToStart()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return GoTo(false);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GoToEnd()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return GoTo(true);
 }
+ZUVO_COM_CATCH
 
 HRESULT CZUVOMediaPlayer2Impl2::SeekTo(LONGLONG position, long state)
 {
@@ -865,14 +937,14 @@ HRESULT CZUVOMediaPlayer2Impl2::SeekTo(LONGLONG position, long state)
         PostCommand(ZUVO_CMD_PROGRESS_LOOP);
     } else {
         if (state == ZUVO_ENGINE_PAUSED)
-            WaitForEngineState(ZUVO_ENGINE_PAUSED);
+            WaitForEngineState(*m_pEngine, ZUVO_ENGINE_PAUSED);
         PostCommand(ZUVO_CMD_PROGRESS_ONCE);
     }
     return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPosition(double seconds)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     const long state = PlayerState();
     if (!m_pEngine || state < ZUVO_ENGINE_PAUSED || state > ZUVO_ENGINE_STOPPED)
@@ -883,9 +955,10 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPosition(double seconds)
         return E_INVALIDARG;
     return SeekTo(position, state);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPositionRatio(long numerator, long denominator)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     const long state = PlayerState();
     if (!m_pEngine || state < ZUVO_ENGINE_PAUSED || state > ZUVO_ENGINE_STOPPED)
@@ -899,9 +972,10 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPositionRatio(long numerator, long denom
         return E_INVALIDARG;
     return SeekTo(position, state);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPosition(double* seconds)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!seconds)
         return E_POINTER;
@@ -915,24 +989,27 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPosition(double* seconds)
     *seconds = ToSeconds(position);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetDuration(double* seconds)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!seconds)
         return E_POINTER;
     *seconds = ToSeconds(m_llDuration);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFrameDuration(double* seconds)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!seconds)
         return E_POINTER;
     *seconds = ToSeconds(m_llFrameDuration);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 void CZUVOMediaPlayer2Impl2::ResetTrickPlay()
 {
@@ -969,7 +1046,7 @@ HRESULT CZUVOMediaPlayer2Impl2::SetEnginePlaySpeed(double rate)
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double rate)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     HRESULT hr = RequirePlaybackEngine();
     if (FAILED(hr))
@@ -978,6 +1055,7 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double rate)
     if (state < ZUVO_ENGINE_PAUSED || state > ZUVO_ENGINE_STOPPED)
         return E_ACCESSDENIED;
     PostCommand(ZUVO_CMD_IDLE);
+    const TRICKPLAYSTATE previous = m_TrickPlay;
     ResetTrickPlay();
 
     LONGLONG position = 0;
@@ -1002,26 +1080,36 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetPlaySpeed(double rate)
     }
     if (!native) {
         hr = SetTrickPlayRate(rate);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) {
+            // A rate that can be played neither way changes nothing: the medium goes on at the
+            // speed it had, in the state it had.
+            m_TrickPlay = previous;
+            HRESULT restored = RestoreTransport(state, position);
+            return FAILED(restored) ? restored : hr;
+        }
     }
+    return RestoreTransport(state, position);
+}
+ZUVO_COM_CATCH
 
-    if (state == ZUVO_ENGINE_PAUSED || state == ZUVO_ENGINE_RUNNING) {
-        hr = m_pEngine->Pause();
-        if (SUCCEEDED(hr))
-            hr = m_pEngine->SetPosition(position);
-        if (SUCCEEDED(hr) && state == ZUVO_ENGINE_RUNNING)
-            hr = m_pEngine->Run();
-        if (FAILED(hr))
-            return hr;
-        if (state == ZUVO_ENGINE_RUNNING)
-            PostCommand(ZUVO_CMD_PROGRESS_LOOP);
-    }
+HRESULT CZUVOMediaPlayer2Impl2::RestoreTransport(long state, LONGLONG position)
+{
+    if (state != ZUVO_ENGINE_PAUSED && state != ZUVO_ENGINE_RUNNING)
+        return S_OK;
+    HRESULT hr = m_pEngine->Pause();
+    if (SUCCEEDED(hr))
+        hr = m_pEngine->SetPosition(position);
+    if (SUCCEEDED(hr) && state == ZUVO_ENGINE_RUNNING)
+        hr = m_pEngine->Run();
+    if (FAILED(hr))
+        return hr;
+    if (state == ZUVO_ENGINE_RUNNING)
+        PostCommand(ZUVO_CMD_PROGRESS_LOOP);
     return S_OK;
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!rate)
         return E_POINTER;
@@ -1034,13 +1122,16 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetPlaySpeed(double* rate)
         *rate = m_TrickPlay.dRate;
         return S_OK;
     }
-    if (m_pEngine->GetPlaySpeed(rate) != S_OK)
+    HRESULT hr = m_pEngine->GetPlaySpeed(rate);
+    if (hr != S_OK)
         *rate = 1.0;
-    return S_OK;
+    // A speed the engine cannot read is not reported as one.
+    return FAILED(hr) ? hr : S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetStepInterval(double seconds)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     HRESULT hr = RequirePlaybackEngine();
     if (FAILED(hr))
@@ -1050,11 +1141,12 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetStepInterval(double seconds)
     m_TrickPlay.dStepInterval = seconds;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetStepInterval(double* seconds)
-{
+try {
     // The one operation that a handler on the worker thread may call.
-    CAutoLock methodLock(m_csMethod);
+    CZUVOHostAutoLock methodLock(m_csMethod);
     HRESULT hr = RequirePlaybackEngine();
     if (FAILED(hr))
         return hr;
@@ -1063,11 +1155,12 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetStepInterval(double* seconds)
     *seconds = m_TrickPlay.dStepInterval;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------- full screen, volume, streams, image
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetFullScreen(BOOL full, HWND messageDrain)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!m_pEngine)
         return E_ACCESSDENIED;
@@ -1080,9 +1173,10 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetFullScreen(BOOL full, HWND messageDrain)
     hr = m_pEngine->SetFullScreen(full, messageDrain);
     return FAILED(hr) ? hr : S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFullScreen(VARIANT_BOOL* full)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!m_pEngine)
         return E_ACCESSDENIED;
@@ -1097,18 +1191,20 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetFullScreen(VARIANT_BOOL* full)
         *full = VARIANT_TRUE;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetVolume(long* volume)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!volume)
         return E_POINTER;
     *volume = m_lVolume;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVolume(long volume)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (volume > 0)
         return E_INVALIDARG;
@@ -1116,40 +1212,45 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVolume(long volume)
     m_bMute = false;
     return m_pEngine ? m_pEngine->SetVolume(volume) : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetBalance(long* balance)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!balance)
         return E_POINTER;
     *balance = m_lBalance;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetBalance(long balance)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     m_lBalance = balance;
     return m_pEngine ? m_pEngine->SetBalance(balance) : S_FALSE;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetMute(BOOL mute)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     m_bMute = mute != FALSE;
     if (m_pEngine)
         m_pEngine->SetVolume(m_bMute ? kMuteVolume : m_lVolume);
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetMute(BOOL* mute)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!mute)
         return E_POINTER;
     *mute = m_bMute ? TRUE : FALSE;
     return S_OK;
 }
+ZUVO_COM_CATCH
 
 HRESULT CZUVOMediaPlayer2Impl2::SelectStream(long id, bool audio)
 {
@@ -1182,19 +1283,21 @@ HRESULT CZUVOMediaPlayer2Impl2::SelectStream(long id, bool audio)
 }
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SelectAudioStream(long id)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return SelectStream(id, true);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SelectSubpictureStream(long id)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     return SelectStream(id, false);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamCount(long* count)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!count)
         return E_POINTER;
@@ -1202,9 +1305,10 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamCount(long* count)
     HRESULT hr = RequirePlaybackEngine();
     return FAILED(hr) ? hr : m_pEngine->GetAudioStreamCount(count);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamCount(long* count)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!count)
         return E_POINTER;
@@ -1212,34 +1316,38 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamCount(long* count)
     HRESULT hr = RequirePlaybackEngine();
     return FAILED(hr) ? hr : m_pEngine->GetSubpictureStreamCount(count);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetAudioStreamInfo(long index, long* id, long* language, long* type,
                                                         long* channels, long* reserved)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     HRESULT hr = RequirePlaybackEngine();
     return FAILED(hr) ? hr : m_pEngine->GetAudioStreamInfo(index, id, language, type, channels, reserved);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetSubpictureStreamInfo(long index, long* id, long* language, long* type,
                                                              long* attributes, long* reserved)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     HRESULT hr = RequirePlaybackEngine();
     return FAILED(hr) ? hr : m_pEngine->GetSubpictureStreamInfo(index, id, language, type, attributes, reserved);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetCurrentImageInfo(long* size, long* width, long* height, long* aspectX,
                                                          long* aspectY, long* bitsPerPixel)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!m_pEngine)
         return E_ACCESSDENIED;
     return m_pEngine->GetCurrentImageInfo(size, width, height, aspectX, aspectY, bitsPerPixel);
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetCurrentImage(BYTE* buffer, long width, long height, long stride)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!buffer)
         return E_POINTER;
@@ -1247,19 +1355,21 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::GetCurrentImage(BYTE* buffer, long width, l
         return E_ACCESSDENIED;
     return m_pEngine->GetCurrentImage(buffer, width, height, stride);
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------- windowless video
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVideoClippingWindow(HWND window)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     m_Preview.bWindowless = window != nullptr;
     m_Preview.hWnd = window;
     return m_pEngine ? m_pEngine->SetVideoClippingWindow(window) : S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVideoPosition(const RECT* source, const RECT* destination)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!m_Preview.bWindowless)
         return E_ACCESSDENIED;
@@ -1269,9 +1379,10 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::SetVideoPosition(const RECT* source, const 
         return S_OK;
     return m_pEngine->SetVideoPosition(RectOrNull(m_Preview.rcSource), RectOrNull(m_Preview.rcDestination));
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::RepaintVideo(HWND window, HDC dc)
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!m_Preview.bWindowless)
         return E_ACCESSDENIED;
@@ -1281,14 +1392,16 @@ STDMETHODIMP CZUVOMediaPlayer2Impl2::RepaintVideo(HWND window, HDC dc)
         return E_INVALIDARG;
     return m_pEngine ? m_pEngine->RepaintVideo(window, dc) : S_OK;
 }
+ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::DisplayModeChanged()
-{
+try {
     ZUVO_PLAYER_ENVELOPE();
     if (!m_Preview.bWindowless)
         return E_ACCESSDENIED;
     return m_pEngine ? m_pEngine->DisplayModeChanged() : S_OK;
 }
+ZUVO_COM_CATCH
 
 // ---------------------------------------------------------------- engines
 

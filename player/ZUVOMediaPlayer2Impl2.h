@@ -10,11 +10,14 @@
 #include "ZUVOMediaPlayer2.h"
 #include "baseclasses/CritSec.h"
 #include "com/MCUnknown.h"
+#include "base/ScopedHandle.h"
+#include "dshow/ZUVODSBCHostWaits.h"
 #include "dshow/ZUVODSBCUtils.h"
 #include "dshow/ZUVODSBCWorkerThread.h"
 #include "player/ZUVOEasyPlayerBase.h"
 
 class CZUVOMediaPlayerEvents;
+class CZUVOEngineThread;
 
 struct PREVIEWWINDOWSETTINGS {
     HWND hWnd = nullptr;
@@ -58,6 +61,12 @@ using ZUVOEnginePtr = std::unique_ptr<IZUVOEasyPlayerBase, void (*)(IZUVOEasyPla
 ZUVOEnginePtr CreatePlaybackEngine(HRESULT* result);
 ZUVOEnginePtr CreatePreviewEngine(HRESULT* result);
 
+// Locks and threads. Client threads take the method lock first, then the command lock or the
+// event lock, each only briefly; the worker takes the command lock, the event lock and the engine
+// reference lock each alone. No lock is held while the engine is waited for, except the method
+// lock (and, while a medium opens, the command lock), which host threads wait for with a wait that
+// answers sent messages. The engine runs on its own thread (CZUVOEngineThread); nothing sends to
+// a host window while holding a lock that host calls take.
 class CZUVOMediaPlayer2Impl2 : public CMCUnknown, public IZUVOMediaPlayer2Windowless, public CZUVODSBCWorkerThread {
 public:
     explicit CZUVOMediaPlayer2Impl2(HRESULT* result);
@@ -129,9 +138,13 @@ protected:
     HRESULT OnStart() override;
 
 private:
+    using EngineRef = std::shared_ptr<CZUVOEngineThread>;
+
     bool HasPreviewEngine() const;
     HRESULT RequirePlaybackEngine() const;
     bool IsPreviewWindowUsable() const;
+    // The engine of the open medium with a reference, for the worker: it may be closed meanwhile.
+    EngineRef CurrentEngine();
 
     HRESULT OpenMedium(const wchar_t* path, long number, long kind);
     HRESULT OpenMedia();
@@ -140,11 +153,14 @@ private:
     HRESULT ReleaseEngine();
     HRESULT CueFirstFrame();
     HRESULT UpdateFrameDuration();
-    HRESULT WaitForEngineState(long wanted);
-    HRESULT SelectStream(long id, bool audio);
     HRESULT ApplyPreviewOptions();
     HRESULT ApplyPreviewPlacement();
-    HRESULT RepaintWindows(bool topLevel);
+    HRESULT SelectStream(long id, bool audio);
+    static HRESULT WaitForEngineState(CZUVOEngineThread& engine, long wanted);
+    // Repaints the video window (on the engine's thread, which owns it), then the player's window
+    // and, with topLevel, its top-level window: at once when they belong to the calling thread,
+    // else by invalidating them, so that no thread waits for a host window's messages.
+    void RepaintWindows(CZUVOEngineThread& engine, bool topLevel);
 
     // Transport.
     long PlayerState() const;
@@ -156,25 +172,34 @@ private:
     void ResetTrickPlay();
     HRESULT SetTrickPlayRate(double rate);
     HRESULT SetEnginePlaySpeed(double rate);
+    // Puts the transport back as it was: paused or running at the position (running also restarts
+    // the progress loop); stopped needs nothing.
+    HRESULT RestoreTransport(long state, LONGLONG position);
 
-    // Worker side.
+    // Worker side. `handled` is the worker command being handled (0 from a client thread): a
+    // command posted meanwhile supersedes the end-of-medium handling, which then fires nothing.
     HRESULT TrickPlayStep();
     HRESULT ReportProgress();
     HRESULT ProgressStep();
-    HRESULT StopAndRewind(bool fireStop);
+    HRESULT StopAndRewind(bool fireStop, long handled);
+    bool IsCurrentCommand(long command);
     void GoIdleAfter(long handled, long next);
     void SetPlayerState(long state);
+    void HandleCommand(long command);
 
     HRESULT FireStart();
     HRESULT FireStop();
     HRESULT FirePause();
     HRESULT FireProgress(double position, double duration);
 
-    CCritSec m_csMethod;
-    IZUVOEasyPlayerBase* m_pEngine = nullptr;  // the face in use; null while no medium is open
-    ZUVOEnginePtr m_pEngineObject{nullptr, nullptr};
+    CZUVOHostLock m_csMethod;
+    // The engine in use, as the client threads see it under the method lock; null while no medium
+    // is open. The worker takes its own reference through CurrentEngine.
+    CZUVOEngineThread* m_pEngine = nullptr;
+    CCritSec m_csEngineRef;
+    EngineRef m_spEngine;
     CZUVOMediaPlayerEvents* m_pEvents = nullptr;
-    LONGLONG m_llDuration = 0;
+    volatile LONGLONG m_llDuration = 0;
     long m_lNumber = -1;
     long m_lSourceKind = 0;
     std::wstring m_wsPath;
@@ -187,10 +212,7 @@ private:
     LONGLONG m_llFrameDuration = 400000;
     TRICKPLAYSTATE m_TrickPlay;
     CZUVODSBCPerformanceTimer m_Timer;
-    CCritSec m_csEvent;
-    // Held by the worker while it calls the engine and by the client while it deletes it, so the
-    // worker never calls an engine that a close is destroying.
-    CCritSec m_csWorkerEngine;
-    HANDLE m_hCommandEvent = nullptr;
+    CZUVOHostLock m_csEvent;
+    CScopedHandle m_hCommandEvent;
     long m_lCommand = ZUVO_CMD_IDLE;
 };

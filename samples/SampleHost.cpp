@@ -1,10 +1,13 @@
 // A minimal host of the media player: registers the DLL, creates the player by ProgID, gives it a
-// window, opens a short generated sound, plays it to the end and prints every event it receives.
+// window, opens a short generated video and then a short generated sound, plays each to the end
+// and prints every event it receives.
 #include <windows.h>
 #include <objbase.h>
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "MediaFiles.h"
 #include "ModuleUnderTest.h"
@@ -26,6 +29,14 @@ void Pump(DWORD milliseconds)
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     } while (GetTickCount() - start < milliseconds);
+}
+
+size_t CountStops(RecordingSink& sink)
+{
+    size_t stops = 0;
+    for (const auto& call : sink.Calls())
+        stops += call.name == L"OnStop";
+    return stops;
 }
 
 int Fail(const char* what, HRESULT hr)
@@ -70,33 +81,50 @@ int main()
 
         HWND window = CreateWindowExW(0, L"STATIC", L"ZUVO sample host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                       360, 300, nullptr, nullptr, nullptr, nullptr);
-        mediafiles::WaveSpec spec;
-        spec.milliseconds = 1500;
-        auto media = mediafiles::WriteWave(spec);
+        mediafiles::AviSpec video;
+        video.frames = 38;  // a second and a half of 64 x 48 video at 25 frames per second, with sound
+        mediafiles::WaveSpec sound;
+        sound.milliseconds = 1500;
+        std::vector<std::unique_ptr<mediafiles::TempMediaFile>> media;
+        media.push_back(mediafiles::WriteAvi(video));
+        media.push_back(mediafiles::WriteWave(sound));
         hr = player->SetPreviewWindow(window, 0, 0, 320, 240);
-        if (SUCCEEDED(hr))
-            hr = player->OpenFile(media->Path().c_str());
-        double duration = 0;
-        if (SUCCEEDED(hr))
-            hr = player->GetDuration(&duration);
-        if (SUCCEEDED(hr)) {
-            std::printf("opened %ls, %.2f seconds\n", media->Path().c_str(), duration);
-            hr = player->Play();
-        }
-        if (FAILED(hr)) {
-            result = Fail("playing", hr);
-        } else {
+        for (const auto& medium : media) {
+            if (FAILED(hr))
+                break;
+            hr = player->OpenFile(medium->Path().c_str());
+            double duration = 0;
+            if (SUCCEEDED(hr))
+                hr = player->GetDuration(&duration);
+            long width = 0, height = 0, size = 0, aspectX = 0, aspectY = 0;
+            if (SUCCEEDED(hr)) {
+                if (SUCCEEDED(player->GetCurrentImageInfo(&size, &width, &height, &aspectX, &aspectY, nullptr)))
+                    std::printf("opened %ls, %.2f seconds, video %ldx%ld\n", medium->Path().c_str(), duration, width,
+                                height);
+                else
+                    std::printf("opened %ls, %.2f seconds, sound only\n", medium->Path().c_str(), duration);
+                std::fflush(stdout);
+                hr = player->Play();
+            }
+            if (FAILED(hr)) {
+                result = Fail("playing", hr);
+                break;
+            }
             // Wait for the end of the medium, handing the window's messages on meanwhile.
+            const size_t stopsBefore = CountStops(sink);
             const DWORD start = GetTickCount();
             bool stopped = false;
             while (!stopped && GetTickCount() - start < 30000) {
                 Pump(50);
-                for (const auto& call : sink.Calls())
-                    stopped = stopped || call.name == L"OnStop";
+                stopped = CountStops(sink) > stopsBefore;
             }
-            if (!stopped)
+            if (!stopped) {
                 result = Fail("waiting for the end", E_FAIL);
+                break;
+            }
         }
+        if (FAILED(hr) && result == 0)
+            result = Fail("opening", hr);
         player->Close();
         point->Unadvise(cookie);
         point.Reset();

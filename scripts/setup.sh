@@ -6,10 +6,12 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 deps="$here/.deps"
 
+# gstreamer1.0-libav lets Wine's GStreamer parsers decode what people have (H.264, AAC, Motion JPEG,
+# MP3, MS Video 1, MS ADPCM); ffmpeg makes the tests' compressed media at run time.
 pkgs_native=(g++-mingw-w64-i686-posix mingw-w64-i686-dev mingw-w64-tools libwine-dev
-             wine xvfb xauth cmake make dpkg-dev googletest ca-certificates)
+             wine xvfb xauth cmake make dpkg-dev googletest ca-certificates ffmpeg)
 pkgs_i386=(wine32:i386 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
-           libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
+           gstreamer1.0-libav:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 
 missing=()
 for p in "${pkgs_native[@]}" "${pkgs_i386[@]}"; do

@@ -132,7 +132,9 @@ HRESULT CFennorBatchEncoder::AnalyzeInput(CFennorBEOneFileSource* file)
     if (FAILED(hr))
         return Fail(hr, "Can't create the media detector");
     const InputFile input = ReadInputFile(file);
-    hr = detector->Analyze(input.path.c_str(), 0);
+    // A conversion reads the input on an unclocked graph and keeps the streams as the splitter
+    // gives them; a preview plays it.
+    hr = detector->Analyze(input.path.c_str(), IsPreview() ? 0 : ZUVO_ANALYZE_UNCLOCKED);
     if (FAILED(hr))
         return Fail(hr, "Can't analyse the input file");
 

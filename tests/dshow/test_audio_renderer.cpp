@@ -154,7 +154,9 @@ TEST_F(AudioRendererTest, PlaySpeedRebuildsTheChainWhileRunning)
     EXPECT_EQ(4, CountFilters(root.FilterGraph()));
 }
 
-TEST_F(AudioRendererTest, MissingTransformLeavesTheGraphStopped)
+// Without the transform module the chain stays as it was: the decoder connected to the renderer
+// directly, the ratio kept, and the graph back in the state it had.
+TEST_F(AudioRendererTest, MissingTransformKeepsTheDirectChain)
 {
     UseSiblings(false);
     HRESULT hr = E_FAIL;
@@ -164,10 +166,13 @@ TEST_F(AudioRendererTest, MissingTransformLeavesTheGraphStopped)
     IMediaControl* control = *root.Graph()->GetMediaControl();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
 
-    EXPECT_TRUE(FAILED(audio.SetRatio(2.0)));
-    EXPECT_EQ(State_Stopped, State());
+    EXPECT_TRUE(SUCCEEDED(audio.SetRatio(2.0)));
+    EXPECT_EQ(State_Running, State());
+    EXPECT_EQ(2.0, audio.GetRatio());
     EXPECT_EQ(nullptr, audio.GetTransformFilter());
     EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"AudioTransform"));
+    EXPECT_TRUE(audio.IsConnected());
+    control->Stop();
 }
 
 TEST(AudioRendererWithoutGraph, AnswersWithoutTouchingAnything)

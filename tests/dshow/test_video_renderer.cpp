@@ -393,7 +393,17 @@ TEST_F(VideoRendererTest, WindowlessModeDrawsIntoTheClippingWindow)
     ASSERT_EQ(S_OK, renderer.ConnectInput(&pin));
     EXPECT_TRUE(renderer.IsConnected());
     EXPECT_TRUE(renderer.GetWindowName().empty());
-    EXPECT_EQ(S_OK, renderer.SetPreviewOptions(host.Handle(), 0, 0, 0, 320, 240));
+    // The preview window places the video at its position with its size.
+    EXPECT_EQ(S_OK, renderer.SetPreviewOptions(host.Handle(), 0, 40, 30, 200, 150));
+    ComPtr<IVMRWindowlessControl9> control;
+    ASSERT_EQ(S_OK, renderer.GetRendererFilter()->QueryInterface(IID_IVMRWindowlessControl9,
+                                                                 reinterpret_cast<void**>(control.GetAddressOf())));
+    RECT source = {}, placed = {};
+    ASSERT_EQ(S_OK, control->GetVideoPosition(&source, &placed));
+    EXPECT_EQ(40, placed.left);
+    EXPECT_EQ(30, placed.top);
+    EXPECT_EQ(240, placed.right);
+    EXPECT_EQ(180, placed.bottom);
     EXPECT_EQ(S_OK, renderer.SetVideoPosition(nullptr, &destination));
     HDC dc = GetDC(host.Handle());
     EXPECT_EQ(S_OK, renderer.RepaintVideo(host.Handle(), dc));
@@ -429,11 +439,13 @@ TEST_F(VideoRendererTest, WindowlessModeTakesOnlyVmr9)
         NarrowedVideoRenderer renderer(&root, c.renderers, &hr);
         EXPECT_EQ(c.expected, renderer.SetClippingWindow(host.Handle()));
         EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"VideoRnd"));
+        // A refused renderer is not kept, so asking again refuses again instead of putting it
+        // into the graph unconfigured.
+        EXPECT_EQ(nullptr, renderer.GetRendererFilter());
+        EXPECT_EQ(c.expected, renderer.Reinit());
+        EXPECT_FALSE(FilterNamed(root.FilterGraph(), L"VideoRnd"));
         RECT destination = {0, 0, 10, 10};
-        if (renderer.GetRendererFilter())
-            EXPECT_EQ(E_NOINTERFACE, renderer.SetVideoPosition(nullptr, &destination));
-        else
-            EXPECT_EQ(E_POINTER, renderer.SetVideoPosition(nullptr, &destination));
+        EXPECT_EQ(E_POINTER, renderer.SetVideoPosition(nullptr, &destination));
     }
 }
 

@@ -128,9 +128,7 @@ TEST_F(PlayerPlayback, OpenShowsTheFirstFrameStoppedWithoutEvents)
     EXPECT_NEAR(2.0, seconds, 0.05) << "the last medium's duration is kept";
 }
 
-// Transport on a sound-only medium: under Wine, a graph with windowed video blocks in Stop and in
-// seeks while the thread that built its renderer does not hand on its messages (on Windows the
-// renderer's window has a thread of its own), so the transport is exercised without video here.
+// Transport on a sound-only medium (the transport with video is the player transport suite's).
 TEST_F(PlayerPlayback, PlayPauseSeekStepAndStop)
 {
     OpenWave(3);

@@ -6,9 +6,9 @@
 //   N seconds, four chapters, chapter C of a title C tenths of a second; the nine-argument call
 //   checks that it got 1 to 9;
 // - MP4 source: the same source with only that video stream and no seeking;
-// - audio CD source: one track, title N lasts N seconds, no chapters; hands the track file (a
-//   WAVE file) to the WAVE parser and reports the File Source (Async) class, as the detector's
-//   tests expect of it.
+// - audio CD source: one title of five tracks as its chapters, track C lasts C seconds (and
+//   title N N seconds); hands the track file (a WAVE file) to the WAVE parser and reports its own
+//   class, so that an engine builds it again by that class.
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
@@ -39,7 +39,7 @@ HRESULT CreateMp4Source(const CLSID& clsid, REFIID riid, void** ppv)
 
 HRESULT CreateCdSource(const CLSID& clsid, REFIID riid, void** ppv)
 {
-    return standin::QueryNewObject(new (std::nothrow) standin::CStandInCdSource(clsid, CLSID_AsyncReader, 1), riid,
+    return standin::QueryNewObject(new (std::nothrow) standin::CStandInCdSource(clsid, clsid, 1, 5), riid,
                                    ppv);
 }
 

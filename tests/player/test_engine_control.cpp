@@ -20,9 +20,8 @@ long StateOf(CZUVOEasyPlayer* engine)
 
 TEST(EngineTransport, StatesFollowTheCommands)
 {
-    // The AVI splitter's audio path only: under Wine a windowed video renderer whose window
-    // lives on a thread that blocks in Stop can deadlock, which is not what this test is about.
-    OpenedEngine opened(mediafiles::WriteAvi(), 23, 100);
+    // With video and audio: the graph stops from every state, also after a seek.
+    OpenedEngine opened(mediafiles::WriteAvi());
     ASSERT_EQ(S_OK, opened.openResult);
     CZUVOEasyPlayer* engine = opened.engine.get();
     EXPECT_EQ(E_POINTER, engine->GetState(nullptr));
@@ -42,8 +41,16 @@ TEST(EngineTransport, StatesFollowTheCommands)
     EXPECT_EQ(ZUVO_ENGINE_PAUSED, StateOf(engine));
     EXPECT_EQ(E_POINTER, engine->GetPosition(nullptr));
 
+    // Running, a seek goes on running from the new position, and the graph then stops.
+    EXPECT_EQ(S_OK, engine->Run());
+    PumpMessages(200);
+    EXPECT_EQ(S_OK, engine->SetPosition(1000000));
+    EXPECT_EQ(ZUVO_ENGINE_RUNNING, StateOf(engine));
+    PumpMessages(200);
     EXPECT_EQ(S_OK, engine->Stop());
     EXPECT_EQ(ZUVO_ENGINE_STOPPED, StateOf(engine));
+    EXPECT_EQ(S_OK, engine->SetPosition(0));
+    EXPECT_EQ(ZUVO_ENGINE_STOPPED, StateOf(engine)) << "a seek while stopped leaves the graph stopped";
 }
 
 TEST(EngineTransport, AudioRunsToTheEndAndStops)
@@ -126,9 +133,35 @@ TEST(EngineAudio, VolumeAndBalanceReachTheRenderer)
     }
 }
 
+// Whether the copied image holds the known frame: the B, G and R bytes of every pixel, rows from
+// top to bottom. Wine's VMR-9 hands its rows top-down under a bottom-up header, so its copy comes
+// out upside down: either orientation of the very frame counts.
+bool HoldsFrame(const std::vector<BYTE>& image, long stride, const mediafiles::AviSpec& spec, int frame)
+{
+    const std::vector<uint8_t> file = mediafiles::AviVideoFrame(spec, frame);
+    const uint32_t fileRow = mediafiles::AviVideoRowBytes(spec);
+    const int pixelBytes = spec.bitsPerPixel / 8;
+    for (bool upsideDown : {false, true}) {
+        bool same = true;
+        for (int row = 0; row < spec.height && same; ++row) {
+            const int fromBottom = upsideDown ? row : spec.height - 1 - row;
+            for (int x = 0; x < spec.width && same; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    same = same && image[row * stride + x * 4 + c] == file[fromBottom * fileRow + x * pixelBytes + c];
+            }
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 TEST(EngineVideo, CurrentImageOfAPausedPicture)
 {
+    // A video-only RGB32 file reaches the renderer as it is, so the image is the frame itself.
     mediafiles::AviSpec spec;
+    spec.audio = false;
+    spec.bitsPerPixel = 32;
     OpenedEngine opened(mediafiles::WriteAvi(spec));
     ASSERT_EQ(S_OK, opened.openResult);
     CZUVOEasyPlayer* engine = opened.engine.get();
@@ -143,45 +176,38 @@ TEST(EngineVideo, CurrentImageOfAPausedPicture)
     video->Release();
     EXPECT_EQ(E_POINTER, engine->GetBasicVideo(nullptr));
 
-
     long size = 0, width = 0, height = 0, ax = 0, ay = 0, bits = -1;
     EXPECT_EQ(E_POINTER, engine->GetCurrentImageInfo(&size, nullptr, &height, &ax, &ay, &bits));
-    const HRESULT info = engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, &bits);
-    if (info == E_NOINTERFACE) {
-        // Wine's renderers do not offer the aspect-ratio part of IBasicVideo2.
-        width = spec.width;
-        height = spec.height;
-        bits = 32;
-    } else {
-        ASSERT_EQ(S_OK, info) << std::hex << info;
-        EXPECT_EQ(spec.width, width);
-        EXPECT_EQ(spec.height, height);
-        EXPECT_TRUE(bits == 24 || bits == 32) << bits << " from size " << size;
-        EXPECT_EQ(S_OK, engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, nullptr));
-    }
+    ASSERT_EQ(S_OK, engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, &bits));
+    EXPECT_EQ(spec.width, width);
+    EXPECT_EQ(spec.height, height);
+    EXPECT_EQ(32, bits) << "from size " << size;
+    EXPECT_EQ(static_cast<long>(sizeof(BITMAPINFOHEADER)) + spec.width * spec.height * 4, size);
+    EXPECT_TRUE(ax > 0 && ay > 0);
+    EXPECT_EQ(S_OK, engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, nullptr));
 
     EXPECT_EQ(E_POINTER, engine->GetCurrentImage(nullptr, width, height, width * 4));
     // A stride wider than the rows: each row lands at its stride, the gaps stay untouched, and
     // nothing is written past rows x stride.
-    const long rowBytes = width * bits / 8;
+    const long rowBytes = width * 4;
     const long stride = rowBytes + 16;
-    const long rows = height / 2;
     std::vector<BYTE> buffer(static_cast<size_t>(stride) * (height + 1), 0xcd);
-    const HRESULT copied = engine->GetCurrentImage(buffer.data(), width, rows, stride);
-    if (copied == E_POINTER)
-        GTEST_SKIP() << "Wine's renderer does not report the size of the current image";
-    ASSERT_EQ(S_OK, copied) << std::hex << copied;
-    bool rowWritten = false;
-    for (long row = 0; row < rows; ++row) {
-        for (long i = 0; i < rowBytes; ++i)
-            rowWritten = rowWritten || buffer[row * stride + i] != 0xcd;
+    ASSERT_EQ(S_OK, engine->GetCurrentImage(buffer.data(), width, height, stride));
+    EXPECT_TRUE(HoldsFrame(buffer, stride, spec, 0));
+    for (long row = 0; row < height; ++row) {
         for (long i = rowBytes; i < stride; ++i)
             ASSERT_EQ(0xcd, buffer[row * stride + i]) << "row " << row;
     }
-    EXPECT_TRUE(rowWritten);
-    for (size_t i = static_cast<size_t>(rows) * stride; i < buffer.size(); ++i)
+    for (size_t i = static_cast<size_t>(height) * stride; i < buffer.size(); ++i)
         ASSERT_EQ(0xcd, buffer[i]) << "byte " << i;
-    EXPECT_EQ(E_INVALIDARG, engine->GetCurrentImage(buffer.data(), width, rows, -stride));
+    EXPECT_EQ(E_INVALIDARG, engine->GetCurrentImage(buffer.data(), width, height, -stride));
+
+    // A paused seek shows the frame at the new position.
+    ASSERT_EQ(S_OK, engine->SetPosition(4 * 400000));
+    StateOf(engine);
+    PumpMessages(300);
+    ASSERT_EQ(S_OK, engine->GetCurrentImage(buffer.data(), width, height, stride));
+    EXPECT_TRUE(HoldsFrame(buffer, stride, spec, 4));
 }
 
 TEST(EngineVideo, WindowSlots)
@@ -209,8 +235,18 @@ TEST(EngineStreams, SingleStreamMediumHasNothingToSwitch)
     EXPECT_EQ(S_FALSE, engine->SelectAudioStream(1000));
     EXPECT_EQ(S_FALSE, engine->SelectAudioStream(0));
     EXPECT_EQ(S_FALSE, engine->SelectSubpictureStream(1000));
-    EXPECT_EQ(S_OK, engine->GetAudioStreamInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(S_OK, engine->GetSubpictureStreamInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr));
+    // The stream records: what the splitter's pin reports, or a failure.
+    EXPECT_EQ(E_POINTER, engine->GetAudioStreamInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr));
+    long id = -1, language = -1, type = -1, channels = -1, reserved = -1;
+    ASSERT_EQ(S_OK, engine->GetAudioStreamInfo(0, &id, &language, &type, &channels, &reserved));
+    EXPECT_EQ(1000, id) << "the index form of the select operations";
+    EXPECT_EQ(0, language);
+    EXPECT_EQ(WAVE_FORMAT_PCM, type);
+    EXPECT_EQ(1, channels);
+    EXPECT_EQ(0, reserved);
+    EXPECT_EQ(E_INVALIDARG, engine->GetAudioStreamInfo(1, &id, &language, &type, &channels, &reserved));
+    EXPECT_EQ(E_INVALIDARG, engine->GetAudioStreamInfo(-1, &id, &language, &type, &channels, &reserved));
+    EXPECT_EQ(E_INVALIDARG, engine->GetSubpictureStreamInfo(0, &id, &language, &type, &channels, &reserved));
     EXPECT_TRUE(engine->AudioRenderer().IsConnected());
 }
 

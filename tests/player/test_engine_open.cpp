@@ -103,6 +103,11 @@ TEST(EngineOpen, WaveOpensAudioOnlyAndDropsTheVideoRenderer)
     // No video renderer: the image slots fail, nothing is written out of bounds.
     long size = 0, width = 0, height = 0, ax = 0, ay = 0, bits = 0;
     EXPECT_TRUE(FAILED(engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, &bits)));
+    // The preview window given again makes a renderer that stays unconnected: still no picture.
+    EXPECT_EQ(S_OK, engine->SetPreviewOptions(opened.host.Handle(), 0, 0, 0, 320, 240));
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, &bits));
+    BYTE pixel[4] = {};
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, engine->GetCurrentImage(pixel, 1, 1, 4));
 }
 
 TEST(EngineOpen, SmallWindowConnectsNoVideo)

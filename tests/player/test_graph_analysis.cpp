@@ -15,6 +15,8 @@ namespace {
 const CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
 // The DVD source module's CLSID, the one candidate of filter alias ID 0A.
 const CLSID kDvdSource = {0x5f3c00b3, 0x28da, 0x45e9, {0x95, 0xf7, 0x84, 0x42, 0x50, 0xae, 0x28, 0x40}};
+// The audio CD source module's CLSID, the one candidate of filter alias ID 19.
+const CLSID kCdSource = {0x03187f29, 0xc2bb, 0x4d54, {0x9c, 0x5c, 0x77, 0x06, 0x26, 0xc8, 0x62, 0x7b}};
 // The MP4 source module's CLSID, the one candidate of filter alias ID 17.
 const CLSID kMp4Source = {0x6a633bd6, 0x10ed, 0x4d82, {0x8d, 0x2b, 0x4d, 0x20, 0x60, 0x46, 0x26, 0x1c}};
 const CLSID kWaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
@@ -150,7 +152,7 @@ TEST_F(GraphAnalysis, AviThroughTheTableGivesSplitterAndStreams)
     struct Case {
         bool video, audio;
     };
-    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+    for (const Case& c : {Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(testing::Message() << "video " << c.video << " audio " << c.audio);
         mediafiles::AviSpec spec;
         spec.video = c.video;
@@ -173,9 +175,25 @@ TEST_F(GraphAnalysis, AviThroughTheTableGivesSplitterAndStreams)
     }
 }
 
-TEST_F(GraphAnalysis, KindNameFollowsTheSafeStringRules)
+// Wine's AVI Splitter cannot be stopped once it has played audio and video together, so a file
+// with both streams is analysed by the generic graph, which reports the file reader and the
+// platform's own parser.
+TEST_F(GraphAnalysis, AviWithAudioAndVideoTakesTheParserThatStops)
 {
     auto file = mediafiles::WriteAvi();
+    ASSERT_EQ(S_OK, m_analyzer->Analyze(file->Path().c_str(), 0));
+    const Clsids ids = ReadClsids(m_analyzer.Get());
+    EXPECT_TRUE(IsEqualGUID(CLSID_AsyncReader, ids.source));
+    EXPECT_FALSE(IsNull(ids.splitter));
+    EXPECT_FALSE(IsEqualGUID(kAviSplitter, ids.splitter));
+    EXPECT_TRUE(IsEqualGUID(ids.splitter, ids.kind));
+    EXPECT_EQ("", KindName(m_analyzer.Get()));
+    ExpectAviRecords(m_info.Get(), true, true);
+}
+
+TEST_F(GraphAnalysis, KindNameFollowsTheSafeStringRules)
+{
+    auto file = mediafiles::WriteWave();
     ASSERT_EQ(S_OK, m_analyzer->Analyze(file->Path().c_str(), 0));
     struct Case {
         size_t size;
@@ -233,23 +251,29 @@ TEST_F(GraphAnalysis, WaveFileGivesOneAudioStream)
 
 TEST_F(GraphAnalysis, UnlistedExtensionGoesThroughTheGenericGraph)
 {
-    // An AVI under an extension no row lists: DirectShow renders it into the test renderers, and
-    // the splitter it chose (Wine: its own GStreamer parser) is reported as kind and source.
+    // An AVI under an extension no row lists goes through the generic graph: rendered into the
+    // test renderers, or, without that module, into Null Renderers behind the file reader and the
+    // splitter the filter mapper offers. Either way the reader is reported as the source and the
+    // splitter (Wine: its own GStreamer parser) as splitter and kind.
     const auto bytes = mediafiles::BuildAvi(mediafiles::AviSpec());
-    for (const wchar_t* extension : {L".zzq", L""}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(extension)));
-        mediafiles::TempMediaFile file(bytes, extension);
-        ASSERT_TRUE(file.Valid());
-        ASSERT_EQ(S_OK, m_analyzer->Analyze(file.Path().c_str(), 0));
-        const Clsids ids = ReadClsids(m_analyzer.Get());
-        EXPECT_FALSE(IsNull(ids.kind));
-        EXPECT_FALSE(IsEqualGUID(CLSID_AsyncReader, ids.kind));
-        EXPECT_TRUE(IsEqualGUID(ids.kind, ids.source));
-        EXPECT_TRUE(IsNull(ids.splitter));
-        EXPECT_TRUE(IsNull(ids.subSplitter));
-        EXPECT_EQ("", KindName(m_analyzer.Get()));
-        EXPECT_EQ(S_OK, m_analyzer->IsMediaFile());
-        ExpectAviRecords(m_info.Get(), true, true);
+    for (bool siblings : {true, false}) {
+        UseSiblings(siblings);
+        for (const wchar_t* extension : {L".zzq", L""}) {
+            SCOPED_TRACE(testing::Message() << "siblings " << siblings << " extension "
+                                            << testing::PrintToString(std::wstring(extension)));
+            mediafiles::TempMediaFile file(bytes, extension);
+            ASSERT_TRUE(file.Valid());
+            ASSERT_EQ(S_OK, m_analyzer->Analyze(file.Path().c_str(), 0));
+            const Clsids ids = ReadClsids(m_analyzer.Get());
+            EXPECT_FALSE(IsNull(ids.kind));
+            EXPECT_FALSE(IsEqualGUID(CLSID_AsyncReader, ids.kind));
+            EXPECT_TRUE(IsEqualGUID(CLSID_AsyncReader, ids.source));
+            EXPECT_TRUE(IsEqualGUID(ids.kind, ids.splitter));
+            EXPECT_TRUE(IsNull(ids.subSplitter));
+            EXPECT_EQ("", KindName(m_analyzer.Get()));
+            EXPECT_EQ(S_OK, m_analyzer->IsMediaFile());
+            ExpectAviRecords(m_info.Get(), true, true);
+        }
     }
 }
 
@@ -365,8 +389,8 @@ TEST_F(GraphAnalysis, AudioCdTrackKeepsTheCdSourceForTrackLengths)
         ASSERT_EQ(S_OK, m_analyzer->Analyze(path.c_str(), 0));
         const Clsids ids = ReadClsids(m_analyzer.Get());
         EXPECT_TRUE(IsEqualGUID(ZUVO_SOURCE_KIND_AUDIOCD, ids.kind));
-        // The stand-in is the aggregated File Source (Async), whose class it reports.
-        EXPECT_TRUE(IsEqualGUID(CLSID_AsyncReader, ids.source));
+        // The stand-in (the File Source (Async) aggregated under it) reports its own class.
+        EXPECT_TRUE(IsEqualGUID(kCdSource, ids.source));
         EXPECT_TRUE(IsEqualGUID(kWaveParser, ids.splitter));
         EXPECT_EQ("Audio-CD Source", KindName(m_analyzer.Get()));
         EXPECT_EQ(S_OK, m_analyzer->IsAudioCD());
@@ -377,7 +401,9 @@ TEST_F(GraphAnalysis, AudioCdTrackKeepsTheCdSourceForTrackLengths)
         LONGLONG length = 0;
         EXPECT_EQ(S_OK, m_dvd->GetTitleLength(2, 0, &length, 0));
         EXPECT_EQ(20000000, length);
-        EXPECT_EQ(E_NOTIMPL, m_dvd->GetChapterLength(0, 1, 0, &length));
+        EXPECT_EQ(S_OK, m_dvd->GetChapterLength(0, 1, 0, &length));
+        EXPECT_EQ(10000000, length);
+        EXPECT_EQ(E_INVALIDARG, m_dvd->GetChapterLength(0, 5, 0, &length));
     }
     EXPECT_EQ(S_FALSE, StandInCanUnload(L"ZUVOCDASource.ax"));
 }

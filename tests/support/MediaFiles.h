@@ -1,7 +1,7 @@
 #pragma once
-// Test media made by the tests themselves: uncompressed AVI files (RGB24 video and/or PCM audio,
-// interleaved, with an index) and PCM WAVE files, built in memory and written to temporary files
-// that are deleted again.
+// Test media made by the tests themselves: uncompressed AVI files (RGB24 or RGB32 video and/or PCM
+// audio, interleaved, with an index) and PCM WAVE files, built in memory and written to temporary
+// files that are deleted again.
 #include <windows.h>
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct AviSpec {
     bool video = true;
     int width = 64;
     int height = 48;
+    int bitsPerPixel = 24;  // 24 or 32
     int framesPerSecond = 25;
     int frames = 10;
     // The video stream's time base in units of videoScale / videoRate seconds per frame when
@@ -118,12 +119,16 @@ inline std::vector<uint8_t> PcmSamples(size_t samples, int channels, int bitsPer
     return bytes;
 }
 
+inline uint32_t VideoRowBytes(const AviSpec& spec)
+{
+    return (static_cast<uint32_t>(spec.width) * static_cast<uint32_t>(spec.bitsPerPixel / 8) + 3) & ~3u;
+}
+
 inline uint32_t VideoFrameBytes(const AviSpec& spec)
 {
     if (spec.yv12)
         return static_cast<uint32_t>(spec.width) * static_cast<uint32_t>(spec.height) * 3 / 2;
-    const uint32_t stride = (static_cast<uint32_t>(spec.width) * 3 + 3) & ~3u;
-    return stride * static_cast<uint32_t>(spec.height);
+    return VideoRowBytes(spec) * static_cast<uint32_t>(spec.height);
 }
 
 inline std::vector<uint8_t> VideoFrame(const AviSpec& spec, int frame)
@@ -164,6 +169,18 @@ inline void AviIndex(Writer& out, const std::vector<AviIndexEntry>& index)
 }
 
 }  // namespace detail
+
+// Frame number `frame` of a generated AVI as the file holds it: a bottom-up DIB, rows of
+// VideoRowBytes bytes, blue, green, red (and an unused fourth byte at 32 bits) per pixel.
+inline std::vector<uint8_t> AviVideoFrame(const AviSpec& spec, int frame)
+{
+    return detail::VideoFrame(spec, frame);
+}
+
+inline uint32_t AviVideoRowBytes(const AviSpec& spec)
+{
+    return detail::VideoRowBytes(spec);
+}
 
 // Audio sample frames per video frame (or per chunk in an audio-only file).
 inline size_t AviAudioSamplesPerChunk(const AviSpec& spec)
@@ -230,7 +247,7 @@ inline std::vector<uint8_t> BuildAvi(const AviSpec& spec)
             out.U16(12);
             out.FourCC("YV12");
         } else {
-            out.U16(24);
+            out.U16(static_cast<uint16_t>(spec.bitsPerPixel));
             out.U32(0);  // BI_RGB
         }
         out.U32(frameBytes);

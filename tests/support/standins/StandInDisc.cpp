@@ -441,9 +441,10 @@ STDMETHODIMP CFileReaderPin::EndFlush()
 // ---------------------------------------------------------------------------------------------
 // CStandInCdSource
 
-CStandInCdSource::CStandInCdSource(const CLSID& clsid, const CLSID& reportedClsid, long tracks)
+CStandInCdSource::CStandInCdSource(const CLSID& clsid, const CLSID& reportedClsid, long tracks, long chapters)
     : CBaseFilter(L"Audio CD source stand-in", nullptr, clsid),
-      CDiscFaces(*this, tracks, 0),
+      CDiscFaces(*this, tracks, chapters),
+      m_lTrackChapters(chapters),
       m_reportedClsid(reportedClsid),
       m_pin(this)
 {
@@ -471,6 +472,18 @@ STDMETHODIMP CStandInCdSource::GetClassID(CLSID* clsid)
     if (!clsid)
         return E_POINTER;
     *clsid = m_reportedClsid;
+    return S_OK;
+}
+
+STDMETHODIMP CStandInCdSource::GetChapterLength(long title, long chapter, long reserved, LONGLONG* length)
+{
+    if (m_lTrackChapters == 0)
+        return CDiscFaces::GetChapterLength(title, chapter, reserved, length);
+    Record("IFennorDiscSource", 16, "GetChapterLength",
+           {Arg(title), Arg(chapter), Arg(reserved), Arg(static_cast<const void*>(length))});
+    if (!length || reserved != 0 || title != 0 || chapter < 0 || chapter >= m_lTrackChapters)
+        return E_INVALIDARG;
+    *length = static_cast<LONGLONG>(chapter) * kSecond;
     return S_OK;
 }
 

@@ -192,10 +192,11 @@ private:
 };
 
 // The audio CD track source: loads a track file (which holds a WAVE file) and hands it on to
-// the splitter through its reader pin. It reports reportedClsid as its class.
+// the splitter through its reader pin. It reports reportedClsid as its class. With chapters, the
+// disc is one title of that many tracks as chapters, and track C lasts C seconds.
 class CStandInCdSource : public CBaseFilter, public CRecorder, public IFileSourceFilter, public CDiscFaces {
 public:
-    CStandInCdSource(const CLSID& clsid, const CLSID& reportedClsid, long tracks);
+    CStandInCdSource(const CLSID& clsid, const CLSID& reportedClsid, long tracks, long chapters = 0);
     ~CStandInCdSource() override;
 
     DECLARE_IUNKNOWN
@@ -208,7 +209,10 @@ public:
     STDMETHODIMP Load(LPCOLESTR file, const AM_MEDIA_TYPE* type) override;
     STDMETHODIMP GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override;
 
+    STDMETHODIMP GetChapterLength(long title, long chapter, long reserved, LONGLONG* length) override;
+
 private:
+    long m_lTrackChapters;
     CLSID m_reportedClsid;
     CFileReaderPin m_pin;
     std::wstring m_wsFile;
