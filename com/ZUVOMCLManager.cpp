@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/TextHelpers.h"
+#include "base/ZUVOFilterAliases.h"
 #include "com/ComBoundary.h"
 
 using Microsoft::WRL::ComPtr;
@@ -201,11 +202,6 @@ const BuiltInRow kBuiltInRows[] = {
      {0x46d1c13c, 0x287a, 0x4448, {0x91, 0xc2, 0x81, 0x84, 0xde, 0x46, 0x4d, 0x01}},
      {L"ZUVOMovSource.ax", nullptr, nullptr}, L"ZUVO Mov Source filter"},
 };
-
-GUID AliasId(unsigned char nn)
-{
-    return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
-}
 
 using ModuleTable = std::vector<std::unique_ptr<CZUVOMCLModuleEntry>>;
 
@@ -437,7 +433,7 @@ void CZUVOMCLAliasTable::FillBuiltIn()
     m_vEntries.clear();
     m_vEntries.reserve(sizeof(kBuiltInRows) / sizeof(kBuiltInRows[0]));
     for (const BuiltInRow& row : kBuiltInRows)
-        m_vEntries.emplace_back(AliasId(row.nn), std::vector<CLSID>{row.clsid}, row.description);
+        m_vEntries.emplace_back(ZUVOFilterAliasId(row.nn), std::vector<CLSID>{row.clsid}, row.description);
 }
 
 void CZUVOMCLAliasTable::Clear()

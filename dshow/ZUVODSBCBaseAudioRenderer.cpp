@@ -4,6 +4,7 @@
 #include <mmreg.h>
 #include <vfwmsgs.h>
 
+#include "base/ZUVOFilterAliases.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCMediaType.h"
@@ -58,7 +59,7 @@ HRESULT CZUVODSBCBaseAudioRenderer::Reinit()
         return E_NOINTERFACE;
 
     if (m_dRatio > 1.0 && !m_pTransform) {
-        HRESULT hr = graph->CreateAndAddFilter(m_pTransform.ReleaseAndGetAddressOf(), ZUVO_ALIAS_AUDIO_TRANSFORM,
+        HRESULT hr = graph->CreateAndAddFilter(m_pTransform.ReleaseAndGetAddressOf(), ZUVOFilterAliasId(ZUVOFilterAlias::AudioTransform),
                                                L"AudioTransform");
         if (FAILED(hr)) {
             // Without the transform module the platform offers nothing in its place: the decoder

@@ -15,8 +15,6 @@
 inline constexpr CLSID CLSID_ZUVODSoundRenderer = {0x79376820, 0x07d0, 0x11cf, {0xa2, 0x4d, 0x00, 0x20, 0xaf, 0xd7, 0x97, 0x67}};
 // {E30629D1-27E5-11CE-875D-00608CB78066}
 inline constexpr CLSID CLSID_ZUVOWaveOutRenderer = {0xe30629d1, 0x27e5, 0x11ce, {0x87, 0x5d, 0x00, 0x60, 0x8c, 0xb7, 0x80, 0x66}};
-// The audio transform sibling module, by filter alias ID.
-inline constexpr GUID ZUVO_ALIAS_AUDIO_TRANSFORM = {0x00000011, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
 
 // The sample rate the renderer is connected with behind the transform: 80,000 / ratio,
 // truncated and made even. 0 for a ratio that gives no rate.

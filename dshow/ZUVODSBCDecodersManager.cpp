@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "base/ZUVOFilterAliases.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
@@ -38,11 +39,6 @@ struct SubtypeSpec {
     GUID guid;
 };
 
-GUID AliasId(unsigned char nn)
-{
-    return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
-}
-
 constexpr GUID kMpeg1Packet = {0xe436eb80, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
 constexpr GUID kMpeg1Payload = {0xe436eb81, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
 constexpr GUID kMpeg1System = {0xe436eb85, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
@@ -64,10 +60,11 @@ struct KnownRow {
 
 std::vector<CZUVODSBCDecoderEntry> BuildKnownDecoders()
 {
+    using namespace ZUVOFilterAlias;
     const GUID video = MEDIATYPE_Video;
     const GUID audio = MEDIATYPE_Audio;
     const KnownRow rows[] = {
-        {L"YRK Mpeg1/2 Decoder", AliasId(0x08), video, false, {kMpeg1System, kMpeg2Video}},
+        {L"YRK Mpeg1/2 Decoder", ZUVOFilterAliasId(Mpeg2SubtitleDecoder), video, false, {kMpeg1System, kMpeg2Video}},
         {L"Microsoft Mpeg1Decoder", {0xfeb50740, 0x7bef, 0x11ce, {0x9b, 0xd9, 0x00, 0x00, 0xe2, 0x02, 0x59, 0x9c}}, video,
          false, {kMpeg1Payload, kMpeg1VideoCD, kMpeg1Packet}},
         {L"ZUVO MJpeg Decoder", {0x301056d0, 0x6dff, 0x11d2, {0x9e, 0xeb, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}}, video,
@@ -78,34 +75,34 @@ std::vector<CZUVODSBCDecoderEntry> BuildKnownDecoders()
          video, true, {"MP43", "mp43"}},
         {L"Microsoft Mpeg4 DMO decoder", {0xf371728a, 0x6052, 0x4d47, {0x82, 0x7c, 0xd0, 0x39, 0x33, 0x5d, 0xfe, 0x0a}},
          video, true, {"MP42", "mp42", "MPG4", "mpg4"}},
-        {L"ZUVO Mpeg4 Decoder", AliasId(0x0D), video, false,
+        {L"ZUVO Mpeg4 Decoder", ZUVOFilterAliasId(Mpeg4VideoDecoder), video, false,
          {"DX50", "dx50", "ZUVO", "zuvo", "DIV3", "DIV4", "DIV5", "DIV6", "DIVX", "divx", "MP4V",
           "mp4v", "MP4S", "mp4s", "xvid", "XVID", "XVIX", "RMP4", "AMP4", "NDIG", "DM4V", "AP41",
           "COL0", "COL1", "SAN3", "3IV0", "3IV1", "3IV2", "3IV3", "3IVD", "3IVX"}},
-        {L"ZUVO H.264 Decoder", AliasId(0x27), video, false,
+        {L"ZUVO H.264 Decoder", ZUVOFilterAliasId(H264VideoDecoder), video, false,
          {"H264", "h264", "AVCC", "AVC1", "avc1", "X264", "x264", "VSSH"}},
-        {L"ZUVO H.263/FLV/VP6 Decoder", AliasId(0x29), video, false,
+        {L"ZUVO H.263/FLV/VP6 Decoder", ZUVOFilterAliasId(H263VideoDecoder), video, false,
          {"h263", "H263", "flv1", "FLV1", "VP60", "vp60", "VP61", "vp61", "VP62", "vp62"}},
         {L"Microsoft DV25 Decoder", CLSID_ZUVODVVideoDecoder, video, false,
          {"dvsd", "dvhd", "dvsl", "dv25", "dv50", "dvh1"}},
         {L"Real Media Video Decoder (Alternative)",
          {0x238d0f23, 0x5dc9, 0x45a6, {0x9b, 0xe2, 0x66, 0x61, 0x60, 0xc3, 0x24, 0xdd}}, video, false,
          {"RV10", "RV20", "RV30", "RV40"}},
-        {L"ZUVO Mpeg Audio Decoder", AliasId(0x2D), audio, false,
+        {L"ZUVO Mpeg Audio Decoder", ZUVOFilterAliasId(MpegAudioDecoder), audio, false,
          {kMpeg1Packet, kMpeg1Payload, DWORD(0x50), kMpeg2Audio, DWORD(0x55), DWORD(0x50)}},
-        {L"AC3 Audio Decoder (AC3Filter)", AliasId(0x0E), audio, false,
+        {L"AC3 Audio Decoder (AC3Filter)", ZUVOFilterAliasId(Ac3AudioDecoder), audio, false,
          {kDolbyAc3, DWORD(0x92), DWORD(0x240), DWORD(0x241), DWORD(0x92), DWORD(0x241), DWORD(0x2000)}},
-        {L"ZUVO LPCM DVD Audio Decoder", AliasId(0x1F), audio, false, {kDvdLpcm}},
-        {L"ZUVO DTS DVD Audio Decoder", AliasId(0x22), audio, false, {kDts, DWORD(0xFFAA)}},
-        {L"ZUVO AAC Decoder", AliasId(0x1D), audio, false,
+        {L"ZUVO LPCM DVD Audio Decoder", ZUVOFilterAliasId(DvdLpcmAudioDecoder), audio, false, {kDvdLpcm}},
+        {L"ZUVO DTS DVD Audio Decoder", ZUVOFilterAliasId(DtsAudioDecoder), audio, false, {kDts, DWORD(0xFFAA)}},
+        {L"ZUVO AAC Decoder", ZUVOFilterAliasId(AacAudioDecoder), audio, false,
          {DWORD(0x1600), DWORD(0x1601), DWORD(0x1608), DWORD(0x1609), DWORD(0x160A), DWORD(0x160B), DWORD(0xA106),
           DWORD(0xAAC)}},
-        {L"ZUVO AMR Decoder", AliasId(0x15), audio, false, {DWORD(0x3A), "NRMA", "WRMA"}},
-        {L"ZUVO G726/ADPCM Audio Decoder", AliasId(0x1E), audio, false, {DWORD(0x45)}},
+        {L"ZUVO AMR Decoder", ZUVOFilterAliasId(AmrAudioDecoder), audio, false, {DWORD(0x3A), "NRMA", "WRMA"}},
+        {L"ZUVO G726/ADPCM Audio Decoder", ZUVOFilterAliasId(G726AudioCodec), audio, false, {DWORD(0x45)}},
         {L"Real Media Audio Decoder (Alternative)",
          {0x941a4793, 0xa705, 0x4312, {0x8d, 0xfc, 0xc1, 0x1c, 0xa0, 0x5f, 0x39, 0x7e}}, audio, false,
          {"14_4", "28_8", "DNET", "SIPR", "COOK", "ATRC", "RAAC", "RACP", "RALF", "WHRL"}},
-        {L"Vorbis Audio Decoder", AliasId(0x36), MEDIATYPE_SecondAudio, false, {kMpeg1AudioPayloadOgg}},
+        {L"Vorbis Audio Decoder", ZUVOFilterAliasId(VorbisAudioDecoder), MEDIATYPE_SecondAudio, false, {kMpeg1AudioPayloadOgg}},
         {L"Microsoft WMA Audio Decoder(DMO)", {0x2eeb4adf, 0x4578, 0x4d10, {0xbc, 0xa7, 0xbb, 0x95, 0x5f, 0x56, 0x32, 0x0a}},
          audio, true, {DWORD(0x163), DWORD(0x161), DWORD(0x161), DWORD(0x161), DWORD(0x162)}},
     };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ZUVOFilterAliases.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCMediaType.h"
@@ -323,7 +324,7 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::InsertColorConverter(IPin* output, IPin*
 
 HRESULT CZUVODSBCEnhancedVideoRenderer::InsertVideoProcessor(IPin* output, IPin* rendererInput)
 {
-    return InsertFilter(ZUVO_ALIAS_VIDEO_PROCESSOR, L"ZUVO Video Processor", output, rendererInput);
+    return InsertFilter(ZUVOFilterAliasId(ZUVOFilterAlias::VideoProcessor), L"ZUVO Video Processor", output, rendererInput);
 }
 
 HRESULT CZUVODSBCEnhancedVideoRenderer::InsertFilter(const GUID& idOrClsid, const wchar_t* filterName, IPin* output,

@@ -30,8 +30,6 @@ inline constexpr CLSID CLSID_ZUVOEnhancedVideoRenderer = {0xfa10746c, 0x9b63, 0x
 inline constexpr CLSID CLSID_ZUVOOldVideoRenderer = {0x70e102b0, 0x5556, 0x11ce, {0x97, 0xc0, 0x00, 0xaa, 0x00, 0x55, 0x59, 0x5a}};
 // The Color Space Converter. {1643E180-90F5-11CE-97D5-00AA0055595A}
 inline constexpr CLSID CLSID_ZUVOColorSpaceConverter = {0x1643e180, 0x90f5, 0x11ce, {0x97, 0xd5, 0x00, 0xaa, 0x00, 0x55, 0x59, 0x5a}};
-// The video resizer/processor sibling module, by filter alias ID.
-inline constexpr GUID ZUVO_ALIAS_VIDEO_PROCESSOR = {0x00000025, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
 
 // Window styles of the video window.
 inline constexpr LONG ZUVO_VIDEO_WINDOW_STYLE = 0x44000000;          // WS_CHILD | WS_CLIPSIBLINGS

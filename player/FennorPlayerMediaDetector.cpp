@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/TextHelpers.h"
+#include "base/ZUVOFilterAliases.h"
 #include "com/SiblingInterfaces.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCFilterList.h"
@@ -27,10 +28,8 @@ constexpr CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0
 constexpr CLSID kDVSplitter = {0x4eb31670, 0x9fc6, 0x11cf, {0xaf, 0x6e, 0x00, 0xaa, 0x00, 0xb6, 0x7a, 0x42}};
 // {C9361F5A-3282-4944-9899-6D99CDC5370B}
 constexpr CLSID kOggSplitterWithDecoder = {0xc9361f5a, 0x3282, 0x4944, {0x98, 0x99, 0x6d, 0x99, 0xcd, 0xc5, 0x37, 0x0b}};
-// The Vorbis decoder. {00000036-EEF4-493D-97C5-0D0E484C565D}
-constexpr GUID kVorbisDecoderId = {0x00000036, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
-// The test renderer. {0000001B-EEF4-493D-97C5-0D0E484C565D}
-constexpr GUID kTestRendererId = {0x0000001b, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
+constexpr GUID kVorbisDecoderId = ZUVOFilterAliasId(ZUVOFilterAlias::VorbisAudioDecoder);
+constexpr GUID kTestRendererId = ZUVOFilterAliasId(ZUVOFilterAlias::TestRenderer);
 // The platform's Null Renderer, which stands in for a missing test renderer.
 // {C1F400A4-3F08-11D3-9F0B-006008039E37}
 constexpr CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};

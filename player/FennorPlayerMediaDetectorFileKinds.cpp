@@ -4,15 +4,10 @@
 
 #include <utility>
 
+#include "base/ZUVOFilterAliases.h"
 #include "player/PlayerMediaDetector.h"
 
 namespace {
-
-// Filter alias ID {000000NN-EEF4-493D-97C5-0D0E484C565D}.
-constexpr GUID Alias(unsigned long nn)
-{
-    return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
-}
 
 // {1B544C20-FD0B-11CE-8C63-00AA0044B51E}
 constexpr GUID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
@@ -62,6 +57,7 @@ const FilterChoice& FileKindEntry::GetChoice(int index) const
 
 CFennorFileKindTable::CFennorFileKindTable()
 {
+    using namespace ZUVOFilterAlias;
     const GUID async = CLSID_AsyncReader;
     const GUID none = GUID_NULL;
     m_vEntries = {
@@ -71,20 +67,21 @@ CFennorFileKindTable::CFennorFileKindTable()
           L"tod", L"vro", L"dvr", L"pvr", L"mts", L"m2ts", L"tp0", L"trp", L"ts4", L"mpgv",
           L"mpv", L"m1v", L"m2v", L"dat", L"mpga", L"mpa", L"m1a", L"m2a", L"mp2", L"mp3"},
          GUID_NULL,
-         {{async, {Alias(0x24)}}, {async, {kMpeg2Splitter}}, {async, {kMpeg1Splitter}}}},
+         {{async, {ZUVOFilterAliasId(MpegSplitter)}}, {async, {kMpeg2Splitter}}, {async, {kMpeg1Splitter}}}},
         {{L"mp4", L"m4v", L"m4a", L"m4b", L"3gp", L"3gpp", L"3g2", L"m4p", L"m4r"}, GUID_NULL,
-         {{none, {Alias(0x17)}}}},
+         {{none, {ZUVOFilterAliasId(Mp4Source)}}}},
         {{L"mkv", L"mka", L"mks"}, GUID_NULL, {{async, {kMatroskaSplitter}}}},
-        {{L"cda"}, ZUVO_SOURCE_KIND_AUDIOCD, {{Alias(0x19), {kWaveParser}}}},
+        {{L"cda"}, ZUVO_SOURCE_KIND_AUDIOCD, {{ZUVOFilterAliasId(AudioCDSource), {kWaveParser}}}},
         {{L"ogg", L"ogm"}, ZUVO_SOURCE_KIND_OGG,
-         {{async, {kOggSplitter1}}, {async, {kOggSplitter2, Alias(0x36)}}}},
+         {{async, {kOggSplitter1}}, {async, {kOggSplitter2, ZUVOFilterAliasId(VorbisAudioDecoder)}}}},
         {{L"asf", L"wmv", L"wma"}, GUID_NULL, {{none, {kWMAsfReader}}}},
         {{L"qt", L"mov", L"hdmov"}, ZUVO_SOURCE_KIND_QUICKTIME,
-         {{none, {Alias(0x41)}}, {none, {Alias(0x17)}}, {none, {kQuickTimeSource1}}, {none, {kQuickTimeSource2}}}},
+         {{none, {ZUVOFilterAliasId(MovSource)}}, {none, {ZUVOFilterAliasId(Mp4Source)}}, {none, {kQuickTimeSource1}},
+          {none, {kQuickTimeSource2}}}},
         {{L"rm", L"rv", L"rmvb", L"ra"}, GUID_NULL, {{async, {kRealMediaSplitter}}}},
-        {{L"ifo", L"vob"}, ZUVO_SOURCE_KIND_DVD, {{none, {Alias(0x0A)}}}},
-        {{L"flac"}, GUID_NULL, {{none, {Alias(0x33)}}}},
-        {{L"flv"}, ZUVO_SOURCE_KIND_FLV, {{async, {Alias(0x28)}}}},
+        {{L"ifo", L"vob"}, ZUVO_SOURCE_KIND_DVD, {{none, {ZUVOFilterAliasId(DvdSource)}}}},
+        {{L"flac"}, GUID_NULL, {{none, {ZUVOFilterAliasId(FlacSource)}}}},
+        {{L"flv"}, ZUVO_SOURCE_KIND_FLV, {{async, {ZUVOFilterAliasId(FlvSplitter)}}}},
     };
 }
 

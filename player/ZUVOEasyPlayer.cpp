@@ -9,6 +9,7 @@
 
 #include "base/AlignedByteBuffer.h"
 #include "base/TextHelpers.h"
+#include "base/ZUVOFilterAliases.h"
 #include "com/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
@@ -303,12 +304,12 @@ HRESULT CZUVOEasyPlayer::ConnectAudioStream()
             FAILED(GetInputPin(m_pAudioDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
             FAILED(ConnectPinsAnyMediaType(pin.GetAddressOf(), decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)))
             continue;
-        if (clsid == ZUVO_ALIAS_AAC_DECODER) {
+        if (clsid == ZUVOFilterAliasId(ZUVOFilterAlias::AacAudioDecoder)) {
             ComPtr<IFennorAACDecoderSetup> setup;
             if (SUCCEEDED(m_pAudioDecoder->QueryInterface(IID_IFennorAACDecoderSetup,
                                                           reinterpret_cast<void**>(setup.GetAddressOf()))))
                 setup->Setup(1);
-        } else if (clsid == ZUVO_ALIAS_AC3_DECODER) {
+        } else if (clsid == ZUVOFilterAliasId(ZUVOFilterAlias::Ac3AudioDecoder)) {
             TuneAudioDecoder(m_pAudioDecoder.Get(), 1);
         }
         if (FAILED(GetOutputPin(m_pAudioDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||

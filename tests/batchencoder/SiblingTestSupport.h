@@ -18,6 +18,7 @@
 #include "MediaFiles.h"
 #include "SiblingModules.h"
 #include "StandInCalls.h"
+#include "base/ZUVOFilterAliases.h"
 #include "com/ZUVOMCLManager.h"
 #include "tests/support/standins/MediaTypeText.h"
 #include "tests/support/standins/StandInMedia.h"
@@ -34,10 +35,10 @@ const CLSID kWaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 
 // {C1F400A0-3F08-11D3-9F0B-006008039E37}
 const CLSID kSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
-// Filter alias ID {000000NN-EEF4-493D-97C5-0D0E484C565D}.
+// The filter alias ID of alias number nn.
 inline GUID AliasId(unsigned long nn)
 {
-    return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
+    return ZUVOFilterAliasId(nn);
 }
 
 // A filter through the component loader, as the batch encoder creates its siblings.

@@ -14,14 +14,9 @@
 #include "ChildProcess.h"
 #include "StandInProbe.h"
 #include "ZUVOMediaPlayer2.h"
+#include "base/ZUVOFilterAliases.h"
 
 namespace loadertest {
-
-// {000000NN-EEF4-493D-97C5-0D0E484C565D}
-inline GUID AliasId(unsigned char nn)
-{
-    return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
-}
 
 // Rows of the module table the tests stand in for.
 // 03 "Infinite tee filter": "ZUVOInfiniteTee.ax", then "TQInfTee.ax".

@@ -103,7 +103,7 @@ TEST_F(ComponentLoader, SearchesTheModuleFolderThenTheSharedFolderThenTheHostFol
     for (size_t i = 0; i < 3; ++i) {
         {
             ComPtr<IBaseFilter> filter;
-            ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), filter));
+            ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), filter));
             EXPECT_TRUE(SamePath(m_modules[i]->Path(), ReportedModule(filter.Get())))
                 << "expected " << Narrow(m_modules[i]->Path()) << ", got " << Narrow(ReportedModule(filter.Get()));
             CLSID clsid = GUID_NULL;
@@ -117,7 +117,7 @@ TEST_F(ComponentLoader, SearchesTheModuleFolderThenTheSharedFolderThenTheHostFol
 
     // No file anywhere: the COM fallback's answer for an unregistered class.
     ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(REGDB_E_CLASSNOTREG, Probe().CreateFilter(AliasId(0x03), filter));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, Probe().CreateFilter(ZUVOFilterAliasId(0x03), filter));
     EXPECT_EQ(nullptr, filter.Get());
 }
 
@@ -133,7 +133,7 @@ TEST_F(ComponentLoader, ModuleIsLoadedOnceReusedAndFoundByBareNameAfterClear)
     const long attachedBefore = module.AttachCount();
     {
         ComPtr<IBaseFilter> first, second;
-        ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), first));
+        ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), first));
         ASSERT_EQ(S_OK, Probe().CreateFilter(kInfiniteTee, second));
         EXPECT_NE(first.Get(), second.Get());
         EXPECT_TRUE(SamePath(module.Path(), ReportedModule(first.Get())));
@@ -142,7 +142,7 @@ TEST_F(ComponentLoader, ModuleIsLoadedOnceReusedAndFoundByBareNameAfterClear)
     }
     {
         ComPtr<IBaseFilter> third;
-        ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), third));
+        ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), third));
         EXPECT_EQ(attachedBefore + 1, module.AttachCount()) << "an idle module stays loaded for the next request";
     }
     EXPECT_TRUE(IsModuleLoaded(module.Path()));
@@ -157,7 +157,7 @@ TEST_F(ComponentLoader, ModuleIsLoadedOnceReusedAndFoundByBareNameAfterClear)
 
     // The plain-name step still finds the file in the host's folder.
     ComPtr<IBaseFilter> again;
-    ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), again));
+    ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), again));
     EXPECT_TRUE(SamePath(module.Path(), ReportedModule(again.Get())));
     EXPECT_EQ(attachedBefore + 2, module.AttachCount());
 }
@@ -170,7 +170,7 @@ TEST_F(ComponentLoader, LaterFileNamesOfARowAreTriedWhetherOrNotBareNamesAreAllo
     ASSERT_TRUE(face);
     {
         ComPtr<IBaseFilter> filter;
-        ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), filter));
+        ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), filter));
         EXPECT_TRUE(SamePath(second.Path(), ReportedModule(filter.Get())));
 
         // The teardown clears the plain-name step; the row stays while its filter lives.
@@ -182,7 +182,7 @@ TEST_F(ComponentLoader, LaterFileNamesOfARowAreTriedWhetherOrNotBareNamesAreAllo
 
     // Without the plain-name step the first name fails on every path; the second must follow.
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), filter));
+    ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), filter));
     EXPECT_TRUE(SamePath(second.Path(), ReportedModule(filter.Get())));
 }
 
@@ -192,8 +192,8 @@ TEST_F(ComponentLoader, ModuleThatRefusesToUnloadIsKeptByClearRestoreAndTeardown
     InstalledModule& normal = Install(L"zuvo_standin", HostFolder(), L"ZUVOInfiniteTee.ax");
     {
         ComPtr<IBaseFilter> encoder, tee;
-        ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x04), encoder));
-        ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), tee));
+        ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x04), encoder));
+        ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), tee));
         EXPECT_TRUE(SamePath(pinned.Path(), ReportedModule(encoder.Get())));
         EXPECT_TRUE(SamePath(normal.Path(), ReportedModule(tee.Get())));
     }
@@ -216,7 +216,7 @@ TEST_F(ComponentLoader, ModuleLoadedForAFailedCreationIsFreedAgain)
     const long attachedBefore = failing.AttachCount();
     for (long attempt = 1; attempt <= 2; ++attempt) {
         ComPtr<IBaseFilter> filter;
-        EXPECT_EQ(REGDB_E_CLASSNOTREG, Probe().CreateFilter(AliasId(0x05), filter));
+        EXPECT_EQ(REGDB_E_CLASSNOTREG, Probe().CreateFilter(ZUVOFilterAliasId(0x05), filter));
         EXPECT_EQ(nullptr, filter.Get());
         EXPECT_EQ(attachedBefore + attempt, failing.AttachCount());
         EXPECT_FALSE(IsModuleLoaded(failing.Path())) << "attempt " << attempt;
@@ -239,7 +239,7 @@ TEST_F(ComponentLoader, CurrentFolderAndPathAreNotSearchedButANamedFolderIs)
     SetEnvironmentVariableW(L"PATH", (planted + L";" + std::wstring(oldPath.data(), pathLength)).c_str());
 
     ComPtr<IBaseFilter> filter;
-    HRESULT hr = Probe().CreateFilter(AliasId(0x03), filter);
+    HRESULT hr = Probe().CreateFilter(ZUVOFilterAliasId(0x03), filter);
     const bool loaded = IsModuleLoaded(module.Path());
 
     SetCurrentDirectoryW(oldFolder);
@@ -250,7 +250,7 @@ TEST_F(ComponentLoader, CurrentFolderAndPathAreNotSearchedButANamedFolderIs)
     auto face = Probe().Face();
     ASSERT_TRUE(face);
     ASSERT_EQ(S_OK, face->AddSearchPath(planted.c_str()));
-    ASSERT_EQ(S_OK, Probe().CreateFilter(AliasId(0x03), filter));
+    ASSERT_EQ(S_OK, Probe().CreateFilter(ZUVOFilterAliasId(0x03), filter));
     EXPECT_TRUE(SamePath(module.Path(), ReportedModule(filter.Get())));
 }
 
@@ -263,7 +263,7 @@ TEST_F(ComponentLoader, ClassesWithoutModuleGoThroughCoCreateInstance)
     };
     const Case cases[] = {
         {"a standard filter by CLSID", CLSID_AsyncReader, S_OK},
-        {"an alias without module row whose class is not registered", AliasId(0x01), REGDB_E_CLASSNOTREG},
+        {"an alias without module row whose class is not registered", ZUVOFilterAliasId(0x01), REGDB_E_CLASSNOTREG},
         {"an unregistered CLSID", kUnregistered, REGDB_E_CLASSNOTREG},
     };
     for (const Case& c : cases) {

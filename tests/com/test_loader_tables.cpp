@@ -30,7 +30,7 @@ TEST(LoaderTables, AliasTableHoldsTheFiftyEightBuiltInIds)
     std::set<unsigned long> numbers;
     for (int i = 0; i < table.GetCount(); ++i) {
         const CZUVOMCLAliasEntry& entry = table.GetEntry(i);
-        GUID expectedShape = AliasId(0);
+        GUID expectedShape = ZUVOFilterAliasId(0);
         expectedShape.Data1 = entry.GetId().Data1;
         EXPECT_TRUE(IsEqualGUID(expectedShape, entry.GetId()));
         EXPECT_EQ(1, entry.GetCandidateCount());
@@ -44,7 +44,7 @@ TEST(LoaderTables, AliasTableHoldsTheFiftyEightBuiltInIds)
     }
     EXPECT_EQ(expected, numbers);
 
-    const GUID renderer = AliasId(0x1b);
+    const GUID renderer = ZUVOFilterAliasId(0x1b);
     const CZUVOMCLAliasEntry* entry = table.Find(&renderer);
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(L"Test render", entry->GetDescription());
@@ -54,7 +54,7 @@ TEST(LoaderTables, AliasTableHoldsTheFiftyEightBuiltInIds)
     EXPECT_EQ(E_INVALIDARG, entry->GetCandidate(&candidate, 1));
     EXPECT_TRUE(IsEqualGUID(GUID_NULL, candidate));
 
-    const GUID missing = AliasId(0x06);
+    const GUID missing = ZUVOFilterAliasId(0x06);
     EXPECT_EQ(nullptr, table.Find(&missing));
     EXPECT_EQ(nullptr, table.Find(nullptr));
 }
@@ -82,7 +82,7 @@ TEST(LoaderTables, ModuleTableAndKnownIds)
         const CLSID* clsid;
         const wchar_t* name;
     };
-    const GUID teeAlias = AliasId(0x03);
+    const GUID teeAlias = ZUVOFilterAliasId(0x03);
     const NameCase names[] = {
         {&kInfiniteTee, L"TQ Stream Spiltter"},
         {&kMpeg4Encoder, L"ZUVO Video Encoder"},
@@ -98,7 +98,7 @@ TEST(LoaderTables, ModuleTableAndKnownIds)
             EXPECT_EQ(nullptr, name);
     }
 
-    const GUID h264 = AliasId(0x26);
+    const GUID h264 = ZUVOFilterAliasId(0x26);
     struct KnownCase {
         const GUID* id;
         const GUID* expected;
@@ -168,7 +168,7 @@ TEST(LoaderTables, RowTypesGuardTheirLists)
     CZUVOMCLAliasEntry unnamed(GUID_NULL, {kFresh}, nullptr);
     EXPECT_EQ(L"Unknown", unnamed.GetDescription());
     EXPECT_FALSE(unnamed.MatchesId(&GUID_NULL));
-    const GUID id = AliasId(0x7f);
+    const GUID id = ZUVOFilterAliasId(0x7f);
     CZUVOMCLAliasEntry two(id, {kFresh, kMatroska}, L"Two");
     EXPECT_TRUE(two.MatchesId(&id));
     EXPECT_FALSE(two.MatchesId(nullptr));

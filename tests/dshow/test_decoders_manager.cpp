@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "RendererTestSupport.h"
+#include "base/ZUVOFilterAliases.h"
 #include "dshow/ZUVODSBCDecodersManager.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCGuids.h"
@@ -17,11 +18,6 @@
 using namespace renderertest;
 
 namespace {
-
-GUID Alias(unsigned char nn)
-{
-    return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}};
-}
 
 const GUID kMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
 
@@ -75,7 +71,7 @@ TEST(KnownDecoders, TableRowsInOrder)
     const auto& rows = chooser.GetKnownDecoders();
     ASSERT_EQ(21u, rows.size());
     EXPECT_EQ(L"YRK Mpeg1/2 Decoder", rows[0].wsFriendlyName);
-    EXPECT_EQ(Alias(0x08), rows[0].guidIdOrClsid);
+    EXPECT_EQ(ZUVOFilterAliasId(ZUVOFilterAlias::Mpeg2SubtitleDecoder), rows[0].guidIdOrClsid);
     EXPECT_EQ(kMpeg2Video, rows[0].vSubtypes[1]);
     EXPECT_EQ(L"ZUVO Mpeg4 Decoder", rows[6].wsFriendlyName);
     EXPECT_EQ(31u, rows[6].vSubtypes.size());
@@ -106,7 +102,7 @@ TEST(KnownDecoders, UncompressedSubtypes)
 TEST_F(DecodersManagerTest, UncompressedStreamsNeedNoDecoder)
 {
     ComPtr<IBaseFilter> decoder;
-    GUID clsid = Alias(1);
+    GUID clsid = ZUVOFilterAliasId(1);
     bool notNeeded = false;
     for (CMediaType type : {PcmType(), VideoType(MEDIASUBTYPE_RGB24, 64, 48, 24)}) {
         EXPECT_EQ(S_FALSE, Choose({type}, decoder, clsid, notNeeded));
@@ -125,7 +121,7 @@ TEST_F(DecodersManagerTest, KnownDecoderIsTriedAndHandedOutOfTheGraph)
     ASSERT_EQ(S_OK, Choose({VideoType(xvid, 64, 48, 12, 0x44495658)}, decoder, clsid, notNeeded));
     ASSERT_TRUE(decoder);
     EXPECT_FALSE(notNeeded);
-    EXPECT_EQ(Alias(0x0D), clsid);
+    EXPECT_EQ(ZUVOFilterAliasId(ZUVOFilterAlias::Mpeg4VideoDecoder), clsid);
     EXPECT_EQ(ZUVO_FILTER_IN_NO_GRAPH, IsFilterInGraph(root.FilterGraph(), decoder.Get()));
 }
 
@@ -176,7 +172,7 @@ TEST_F(DecodersManagerTest, NullGraphOrPinWithoutTypes)
     ComPtr<IBaseFilter> held = graphtest::TestFilter::Make(L"Held", {});
     IBaseFilter* decoder = held.Get();
     decoder->AddRef();
-    GUID clsid = Alias(1);
+    GUID clsid = ZUVOFilterAliasId(1);
     bool notNeeded = true;
     IFilterGraph2* noGraph = nullptr;
     ComPtr<IPin> output = KitSourceOutput(root.FilterGraph(), {PcmType()});
@@ -269,7 +265,7 @@ TEST(SetupDVDecoder, TouchesOnlyTheDVDecoder)
     ComPtr<IBaseFilter> filter = graphtest::TestFilter::Make(L"Some decoder", {});
     IBaseFilter* raw = filter.Get();
     IBaseFilter* none = nullptr;
-    const CLSID other = Alias(0x0D);
+    const CLSID other = ZUVOFilterAliasId(ZUVOFilterAlias::Mpeg4VideoDecoder);
     EXPECT_EQ(S_FALSE, chooser.SetupDVDecoder(&none, &CLSID_ZUVODVVideoDecoder));
     EXPECT_EQ(S_FALSE, chooser.SetupDVDecoder(&raw, &GUID_NULL));
     EXPECT_EQ(S_OK, chooser.SetupDVDecoder(&raw, &other));

@@ -3,14 +3,13 @@
 #include <cwctype>
 
 #include "DetectorTestSupport.h"
+#include "base/ZUVOFilterAliases.h"
 
 #include <uuids.h>
 
 using namespace detectortest;
 
 namespace {
-
-GUID Alias(unsigned long nn) { return {nn, 0xeef4, 0x493d, {0x97, 0xc5, 0x0d, 0x0e, 0x48, 0x4c, 0x56, 0x5d}}; }
 
 const GUID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
 const GUID kDVSplitter = {0x4eb31670, 0x9fc6, 0x11cf, {0xaf, 0x6e, 0x00, 0xaa, 0x00, 0xb6, 0x7a, 0x42}};
@@ -51,22 +50,23 @@ TEST(FileKindTable, RowsInOrderWithTheirKindsAndChoices)
     const CFennorFileKindTable& table = detector->GetFileKindTable();
     ASSERT_EQ(13, table.GetCount());
 
+    using namespace ZUVOFilterAlias;
     const GUID async = CLSID_AsyncReader;
     const RowCase cases[] = {
         {1, L"divx", GUID_NULL, 1, 0, async, {kAviSplitter, kDVSplitter}},
         {2, L"aifc", GUID_NULL, 1, 0, async, {kWaveParser}},
-        {3, L"mp3", GUID_NULL, 3, 0, async, {Alias(0x24)}},
+        {3, L"mp3", GUID_NULL, 3, 0, async, {ZUVOFilterAliasId(MpegSplitter)}},
         {3, L"vob", GUID_NULL, 3, 2, async, {kMpeg1Splitter}},
-        {4, L"m4r", GUID_NULL, 1, 0, GUID_NULL, {Alias(0x17)}},
+        {4, L"m4r", GUID_NULL, 1, 0, GUID_NULL, {ZUVOFilterAliasId(Mp4Source)}},
         {5, L"mks", GUID_NULL, 1, 0, async, {{0x149d2e01, 0xc32e, 0x4939, {0x80, 0xf6, 0xc0, 0x7b, 0x81, 0x01, 0x5a, 0x7a}}}},
-        {6, L"cda", ZUVO_SOURCE_KIND_AUDIOCD, 1, 0, Alias(0x19), {kWaveParser}},
-        {7, L"ogm", ZUVO_SOURCE_KIND_OGG, 2, 1, async, {kOggSplitter2, Alias(0x36)}},
+        {6, L"cda", ZUVO_SOURCE_KIND_AUDIOCD, 1, 0, ZUVOFilterAliasId(AudioCDSource), {kWaveParser}},
+        {7, L"ogm", ZUVO_SOURCE_KIND_OGG, 2, 1, async, {kOggSplitter2, ZUVOFilterAliasId(VorbisAudioDecoder)}},
         {8, L"wma", GUID_NULL, 1, 0, GUID_NULL, {kWMAsfReader}},
         {9, L"hdmov", ZUVO_SOURCE_KIND_QUICKTIME, 4, 3, GUID_NULL, {kQuickTimeSource2}},
         {10, L"ra", GUID_NULL, 1, 0, async, {{0xe21be468, 0x5c18, 0x43eb, {0xb0, 0xcc, 0xdb, 0x93, 0xa8, 0x47, 0xd7, 0x69}}}},
-        {11, L"vob", ZUVO_SOURCE_KIND_DVD, 1, 0, GUID_NULL, {Alias(0x0A)}},
-        {12, L"flac", GUID_NULL, 1, 0, GUID_NULL, {Alias(0x33)}},
-        {13, L"flv", ZUVO_SOURCE_KIND_FLV, 1, 0, async, {Alias(0x28)}},
+        {11, L"vob", ZUVO_SOURCE_KIND_DVD, 1, 0, GUID_NULL, {ZUVOFilterAliasId(DvdSource)}},
+        {12, L"flac", GUID_NULL, 1, 0, GUID_NULL, {ZUVOFilterAliasId(FlacSource)}},
+        {13, L"flv", ZUVO_SOURCE_KIND_FLV, 1, 0, async, {ZUVOFilterAliasId(FlvSplitter)}},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.row);
