@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "base/ZUVOFilterAliases.h"
+#include "com/ComBoundary.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
@@ -200,10 +201,7 @@ HRESULT CZUVODSBCDecodersManager::GetDecoder(IBaseFilter** decoder, GUID* clsid,
     LogInfo("CZUVODSBCDecodersManager::GetDecoder() Begin.");
     if (!decoder || !clsid || !notNeeded)
         return E_POINTER;
-    if (*decoder) {
-        (*decoder)->Release();
-        *decoder = nullptr;
-    }
+    ReleaseOut(decoder);
     *notNeeded = false;
     *clsid = GUID_NULL;
     if (!graph || !*graph || !pin || !*pin)
@@ -296,10 +294,7 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
 {
     if (!decoder || !type)
         return E_POINTER;
-    if (*decoder) {
-        (*decoder)->Release();
-        *decoder = nullptr;
-    }
+    ReleaseOut(decoder);
     const bool audio = IsAudioMajorType(type->majortype);
     const bool video = IsEqualGUID(type->majortype, MEDIATYPE_Video);
     if (!audio && !video)
@@ -332,10 +327,13 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
         if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                           reinterpret_cast<void**>(bag.GetAddressOf()))))
             continue;
-        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(decoder))) &&
-            *decoder)
+        ComPtr<IBaseFilter> bound;
+        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                            reinterpret_cast<void**>(bound.GetAddressOf()))) &&
+            bound) {
+            *decoder = bound.Detach();
             return S_OK;
-        *decoder = nullptr;
+        }
     }
     return S_FALSE;
 }
@@ -356,34 +354,29 @@ HRESULT CZUVODSBCDecodersManager::GetVfwDecoder(IBaseFilter** decoder, CTQMediaT
     const GUID& wrapper = video ? CLSID_ZUVOAVIDecompressor : CLSID_ZUVOACMWrapper;
     const wchar_t* name = video ? L"Decoder from VCM wrapper" : L"Decoder from ACM wrapper";
 
-    HRESULT hr = CreateFilterAndAddToGraph(graph, &wrapper, name, decoder);
+    ReleaseOut(decoder);
+    // A wrapper that was created but not added goes with the failure.
+    ComPtr<IBaseFilter> filter;
+    HRESULT hr = CreateFilterAndAddToGraph(graph, &wrapper, name, filter.GetAddressOf());
     if (FAILED(hr)) {
         LogError(hr, TypeTag(), nullptr);
-        // A wrapper that was created but not added goes with the failure.
-        if (*decoder) {
-            (*decoder)->Release();
-            *decoder = nullptr;
-        }
         return hr;
     }
     ComPtr<IPin> input;
-    hr = GetInputPin(*decoder, 0, input.GetAddressOf());
+    hr = GetInputPin(filter.Get(), 0, input.GetAddressOf());
     if (FAILED(hr)) {
         LogError(hr, TypeTag(), nullptr);
-        (*graph)->RemoveFilter(*decoder);
-        (*decoder)->Release();
-        *decoder = nullptr;
+        (*graph)->RemoveFilter(filter.Get());
         return hr;
     }
     IPin* in = input.Get();
     hr = ConnectPinsAnyMediaType(pin, &in, *graph, nullptr);
-    (*graph)->RemoveFilter(*decoder);
+    (*graph)->RemoveFilter(filter.Get());
     if (FAILED(hr)) {
         LogInfo("Can not create a %s decoder from Audio/Video Compression Manager", video ? "Video" : "Audio");
-        (*decoder)->Release();
-        *decoder = nullptr;
         return S_FALSE;
     }
+    *decoder = filter.Detach();
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ScopedHandle.h"
 #include "base/ZUVOFilterAliases.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
@@ -401,9 +402,8 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::AssignWindowName()
         LogError(E_NOINTERFACE, TypeTag(), nullptr);
         return E_NOINTERFACE;
     }
-    BSTR caption = SysAllocString(m_wsWindowName.c_str());
-    HRESULT hr = caption ? window->put_Caption(caption) : E_OUTOFMEMORY;
-    SysFreeString(caption);
+    CScopedBstr caption(SysAllocString(m_wsWindowName.c_str()));
+    HRESULT hr = caption ? window->put_Caption(caption.Get()) : E_OUTOFMEMORY;
     if (FAILED(hr)) {
         LogError(hr, TypeTag(), nullptr);
         return hr;

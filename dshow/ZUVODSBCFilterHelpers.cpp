@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "com/ComBoundary.h"
 #include "com/ZUVOMCLManager.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
@@ -15,14 +16,6 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-void ReleaseOut(IBaseFilter** filter)
-{
-    if (*filter) {
-        (*filter)->Release();
-        *filter = nullptr;
-    }
-}
 
 bool SameObject(IUnknown* a, IUnknown* b)
 {

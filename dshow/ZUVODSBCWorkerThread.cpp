@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <process.h>
 
+#include <utility>
+
 
 long ProbeComApartmentModel()
 {
@@ -53,18 +55,14 @@ CZUVODSBCComInitializer::~CZUVODSBCComInitializer()
 }
 
 CZUVODSBCWorkerThread::CZUVODSBCWorkerThread()
+    : m_hStarted(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hFinished(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
-    m_hStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_hFinished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CZUVODSBCWorkerThread::~CZUVODSBCWorkerThread()
 {
     Join();
-    if (m_hStarted)
-        CloseHandle(m_hStarted);
-    if (m_hFinished)
-        CloseHandle(m_hFinished);
 }
 
 HRESULT CZUVODSBCWorkerThread::OnStart()
@@ -95,14 +93,13 @@ long CZUVODSBCWorkerThread::Start()
     uintptr_t handle = _beginthreadex(nullptr, 0, &CZUVODSBCWorkerThread::ThreadProc, this, CREATE_SUSPENDED, &threadId);
     if (!handle)
         return 0;
-    m_hThread = reinterpret_cast<HANDLE>(handle);
+    m_hThread.Reset(reinterpret_cast<HANDLE>(handle));
     m_dwThreadId = threadId;
     InterlockedExchange(&m_bRunning, TRUE);
-    if (ResumeThread(m_hThread) == static_cast<DWORD>(-1)) {
+    if (ResumeThread(m_hThread.Get()) == static_cast<DWORD>(-1)) {
         // A suspended thread that cannot be resumed never ran the body: end it and let it go.
-        TerminateThread(m_hThread, static_cast<DWORD>(E_FAIL));
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
+        TerminateThread(m_hThread.Get(), static_cast<DWORD>(E_FAIL));
+        m_hThread.Reset();
         m_dwThreadId = 0;
         InterlockedExchange(&m_bRunning, FALSE);
         return 0;
@@ -124,15 +121,12 @@ bool CZUVODSBCWorkerThread::IsRunning()
 void CZUVODSBCWorkerThread::Join()
 {
     CAutoLock lock(m_csMain);
-    HANDLE thread = static_cast<HANDLE>(InterlockedExchangePointer(&m_hThread, nullptr));
-    if (thread) {
-        // The worker never waits for itself (an owner destroyed on its own thread). A joining
-        // thread keeps answering sent messages: the worker may be inside a handler of its owner's
-        // events that sends to a window of the joining thread.
-        if (GetCurrentThreadId() != m_dwThreadId)
-            ZUVOWaitDispatchingSentMessages(thread, INFINITE);
-        CloseHandle(thread);
-    }
+    CScopedHandle thread(std::move(m_hThread));
+    // The worker never waits for itself (an owner destroyed on its own thread). A joining
+    // thread keeps answering sent messages: the worker may be inside a handler of its owner's
+    // events that sends to a window of the joining thread.
+    if (thread && GetCurrentThreadId() != m_dwThreadId)
+        ZUVOWaitDispatchingSentMessages(thread.Get(), INFINITE);
     m_dwThreadId = 0;
     SetStopFlag(false);
 }
@@ -179,9 +173,9 @@ unsigned CZUVODSBCWorkerThread::ThreadBody(HMODULE& pinnedModule)
             InterlockedExchange(&m_bRunning, FALSE);
             return static_cast<unsigned>(started);
         }
-        SetEvent(m_hStarted);
+        SetEvent(m_hStarted.Get());
         endResult = OnEnd(Run());
-        SetEvent(m_hFinished);
+        SetEvent(m_hFinished.Get());
         InterlockedExchange(&m_bRunning, FALSE);
         if (m_bDeleteOnExit) {
             // Keep the code of this module mapped until the thread has left it.

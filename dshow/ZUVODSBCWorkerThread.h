@@ -4,6 +4,7 @@
 // hooks OnStart, Run and OnEnd called in that order on the worker.
 #include <windows.h>
 
+#include "base/ScopedHandle.h"
 #include "baseclasses/CritSec.h"
 
 // Apartment-model codes besides the COINIT values.
@@ -49,8 +50,8 @@ public:
     bool GetStopFlag();
     long GetComApartmentModel(bool probeAgain);
 
-    HANDLE StartedEvent() const { return m_hStarted; }
-    HANDLE FinishedEvent() const { return m_hFinished; }
+    HANDLE StartedEvent() const { return m_hStarted.Get(); }
+    HANDLE FinishedEvent() const { return m_hFinished.Get(); }
 
 protected:
     // The object is destroyed by its own thread once the body has returned: for an owner whose
@@ -66,13 +67,13 @@ private:
     unsigned ThreadBody(HMODULE& pinnedModule);
 
     volatile LONG m_bRunning = FALSE;
-    HANDLE m_hThread = nullptr;
+    CScopedHandle m_hThread;  // guarded by m_csMain
     volatile DWORD m_dwThreadId = 0;
     CCritSec m_csMain;
     long m_lComModel = ZUVO_COM_MODEL_UNKNOWN;
     CCritSec m_csStop;
     bool m_bStop = false;
-    HANDLE m_hStarted = nullptr;
-    HANDLE m_hFinished = nullptr;
+    CScopedHandle m_hStarted;
+    CScopedHandle m_hFinished;
     volatile bool m_bDeleteOnExit = false;
 };

@@ -10,6 +10,7 @@
 
 #include "base/TextHelpers.h"
 #include "base/ZUVOFilterAliases.h"
+#include "com/ComBoundary.h"
 #include "com/SiblingInterfaces.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCFilterList.h"
@@ -164,10 +165,7 @@ HRESULT CreatePlayerMediaDetector(IPlayerMediaAnalyzer** analyzer, IUnknown* out
 try {
     if (!analyzer)
         return E_POINTER;
-    if (*analyzer) {
-        (*analyzer)->Release();
-        *analyzer = nullptr;
-    }
+    ReleaseOut(analyzer);
     // An aggregated object could only be handed out through its non-delegating IUnknown, which
     // this out-parameter cannot carry: the reference dropped below would destroy the object
     // under the caller.

@@ -10,6 +10,7 @@
 #include "base/AlignedByteBuffer.h"
 #include "base/TextHelpers.h"
 #include "base/ZUVOFilterAliases.h"
+#include "com/ComBoundary.h"
 #include "com/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
@@ -884,10 +885,7 @@ HRESULT CZUVOEasyPlayer::GetBasicVideo(IBasicVideo2** basicVideo)
     CAutoLock lock(m_csEngine);
     if (!basicVideo)
         return E_POINTER;
-    if (*basicVideo) {
-        (*basicVideo)->Release();
-        *basicVideo = nullptr;
-    }
+    ReleaseOut(basicVideo);
     CFennorGraph* graph = GetGraph(0);
     IBasicVideo2* held = graph ? *graph->GetBasicVideo2() : nullptr;
     if (!held)

@@ -105,12 +105,10 @@ CZUVOMediaPlayer2Impl2::CZUVOMediaPlayer2Impl2(HRESULT* result) : CMCUnknown("CZ
     }
     if (SUCCEEDED(hr)) {
         auto* loader = new (std::nothrow) CZUVOManagerComponentsLoader(GetOwner());
-        if (!loader) {
-            hr = E_FAIL;
-        } else {
+        if (loader)
             m_pLoader = loader->GetInnerUnknown();
-            m_pLoader->AddRef();
-        }
+        else
+            hr = E_FAIL;
         UpdateFrameDuration();
         if (!m_hCommandEvent || Start() != 1)
             hr = E_FAIL;
@@ -127,8 +125,6 @@ CZUVOMediaPlayer2Impl2::~CZUVOMediaPlayer2Impl2()
     Join();
     if (m_pEvents)
         m_pEvents->NonDelegatingRelease();
-    if (m_pLoader)
-        m_pLoader->Release();
 }
 
 HRESULT STDMETHODCALLTYPE CZUVOMediaPlayer2Impl2::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -269,13 +265,11 @@ HRESULT CZUVOMediaPlayer2Impl2::UpdateFrameDuration()
     // The graph's interfaces are used on the engine's own thread.
     auto perFrame = std::make_shared<REFTIME>(0);
     HRESULT hr = m_pEngine->Invoke([perFrame](IZUVOEasyPlayerBase& e) {
-        IBasicVideo2* basicVideo = nullptr;
-        HRESULT got = e.GetBasicVideo(&basicVideo);
+        Microsoft::WRL::ComPtr<IBasicVideo2> basicVideo;
+        HRESULT got = e.GetBasicVideo(basicVideo.GetAddressOf());
         if (FAILED(got) || !basicVideo)
             return FAILED(got) ? got : E_POINTER;
-        got = basicVideo->get_AvgTimePerFrame(perFrame.get());
-        basicVideo->Release();
-        return got;
+        return basicVideo->get_AvgTimePerFrame(perFrame.get());
     });
     if (FAILED(hr))
         return S_FALSE;

@@ -3,6 +3,7 @@
 // opened and drives it through IZUVOEasyPlayerBase; its worker thread runs the command loop that
 // fires the events.
 #include <windows.h>
+#include <wrl/client.h>
 
 #include <memory>
 #include <string>
@@ -203,7 +204,7 @@ private:
     long m_lNumber = -1;
     long m_lSourceKind = 0;
     std::wstring m_wsPath;
-    IUnknown* m_pLoader = nullptr;
+    Microsoft::WRL::ComPtr<IUnknown> m_pLoader;  // the aggregated loader's inner unknown
     PREVIEWWINDOWSETTINGS m_Preview;
     long m_lVolume = 0;
     long m_lBalance = 0;
