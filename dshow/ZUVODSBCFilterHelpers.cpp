@@ -45,6 +45,34 @@ std::wstring ChooseFilterName(IBaseFilter* filter, const GUID& idOrClsid)
     return text;
 }
 
+// The start of the filter searches: the graph is needed and at least one of the answers; both
+// answers start empty.
+HRESULT StartFilterSearch(IFilterGraph* graph, IBaseFilter** filter, CLSID* clsid)
+{
+    if (!graph)
+        return E_POINTER;
+    if (!filter && !clsid)
+        return E_INVALIDARG;
+    if (filter)
+        *filter = nullptr;
+    if (clsid)
+        *clsid = GUID_NULL;
+    return S_OK;
+}
+
+// The end of a successful search: the found filter's CLSID and the filter itself, as asked.
+HRESULT HandOutFoundFilter(ComPtr<IBaseFilter>& found, IBaseFilter** filter, CLSID* clsid)
+{
+    if (clsid) {
+        HRESULT hr = found->GetClassID(clsid);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (filter)
+        *filter = found.Detach();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CoCreateFilter(IBaseFilter** filter, const CLSID* clsid)
@@ -120,16 +148,11 @@ HRESULT IsFilterInGraph(IFilterGraph* graph, IBaseFilter* filter)
 
 HRESULT FindSourceFilter(IFilterGraph* graph, IBaseFilter** filter, int index, CLSID* clsid)
 {
-    if (!graph)
-        return E_POINTER;
-    if (!filter && !clsid)
-        return E_INVALIDARG;
-    if (filter)
-        *filter = nullptr;
-    if (clsid)
-        *clsid = GUID_NULL;
+    HRESULT hr = StartFilterSearch(graph, filter, clsid);
+    if (hr != S_OK)
+        return hr;
     ComPtr<IEnumFilters> filters;
-    HRESULT hr = graph->EnumFilters(filters.GetAddressOf());
+    hr = graph->EnumFilters(filters.GetAddressOf());
     if (FAILED(hr))
         return hr;
     if (!filters)
@@ -155,29 +178,17 @@ HRESULT FindSourceFilter(IFilterGraph* graph, IBaseFilter** filter, int index, C
         hr = info.Query(candidate.Get());
         if (FAILED(hr))
             return hr;
-        if (clsid) {
-            hr = candidate->GetClassID(clsid);
-            if (FAILED(hr))
-                return hr;
-        }
-        if (filter)
-            *filter = candidate.Detach();
-        return S_OK;
+        return HandOutFoundFilter(candidate, filter, clsid);
     }
 }
 
 HRESULT FindSplitter(IFilterGraph* graph, IBaseFilter** filter, int index, CLSID* clsid)
 {
-    if (!graph)
-        return E_POINTER;
-    if (!filter && !clsid)
-        return E_INVALIDARG;
-    if (filter)
-        *filter = nullptr;
-    if (clsid)
-        *clsid = GUID_NULL;
+    HRESULT hr = StartFilterSearch(graph, filter, clsid);
+    if (hr != S_OK)
+        return hr;
     ComPtr<IBaseFilter> source;
-    HRESULT hr = FindSourceFilter(graph, source.GetAddressOf(), index, nullptr);
+    hr = FindSourceFilter(graph, source.GetAddressOf(), index, nullptr);
     if (hr != S_OK)
         return hr;
     int inputs = 0;
@@ -208,12 +219,5 @@ HRESULT FindSplitter(IFilterGraph* graph, IBaseFilter** filter, int index, CLSID
         // The source demultiplexes itself.
         splitter = source;
     }
-    if (clsid) {
-        hr = splitter->GetClassID(clsid);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (filter)
-        *filter = splitter.Detach();
-    return S_OK;
+    return HandOutFoundFilter(splitter, filter, clsid);
 }

@@ -245,7 +245,13 @@ HRESULT CountPins(IBaseFilter* filter, int* inputs, int* outputs)
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT GetPin(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** pin)
+namespace {
+
+// Pin number `index` among the filter's pins of `direction` that `accepts` takes. A pin whose
+// direction cannot be queried is passed over when `skipUnqueried`, else its failure is returned.
+template <typename Accepts>
+HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** pin, bool skipUnqueried,
+                Accepts accepts)
 {
     if (!pin)
         return E_POINTER;
@@ -262,7 +268,10 @@ HRESULT GetPin(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** p
     int seen = 0;
     while (NextPin(pins.Get(), &candidate) == S_OK) {
         PIN_DIRECTION candidateDirection;
-        if (FAILED(candidate->QueryDirection(&candidateDirection)) || candidateDirection != direction)
+        hr = candidate->QueryDirection(&candidateDirection);
+        if (FAILED(hr) && !skipUnqueried)
+            return hr;
+        if (FAILED(hr) || candidateDirection != direction || !accepts(candidate.Get()))
             continue;
         if (seen++ == index) {
             *pin = candidate.Detach();
@@ -270,6 +279,13 @@ HRESULT GetPin(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** p
         }
     }
     return E_FAIL;
+}
+
+}  // namespace
+
+HRESULT GetPin(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** pin)
+{
+    return FindPin(filter, direction, index, pin, true, [](IPin*) { return true; });
 }
 
 HRESULT GetInputPin(IBaseFilter* filter, int index, IPin** pin)
@@ -305,32 +321,9 @@ HRESULT PinHasMediaType(IPin* pin, GUID majorType, const GUID* subtype)
 HRESULT GetPinByMediaType(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** pin, GUID majorType,
                           const GUID* subtype)
 {
-    if (!pin)
-        return E_POINTER;
-    *pin = nullptr;
-    if (!filter)
-        return E_POINTER;
-    if (index < 0)
-        return E_FAIL;
-    ComPtr<IEnumPins> pins;
-    HRESULT hr = EnumeratePins(filter, &pins);
-    if (FAILED(hr))
-        return hr;
-    ComPtr<IPin> candidate;
-    int seen = 0;
-    while (NextPin(pins.Get(), &candidate) == S_OK) {
-        PIN_DIRECTION candidateDirection;
-        hr = candidate->QueryDirection(&candidateDirection);
-        if (FAILED(hr))
-            return hr;
-        if (candidateDirection != direction || PinHasMediaType(candidate.Get(), majorType, subtype) != S_OK)
-            continue;
-        if (seen++ == index) {
-            *pin = candidate.Detach();
-            return S_OK;
-        }
-    }
-    return E_FAIL;
+    return FindPin(filter, direction, index, pin, false, [&](IPin* candidate) {
+        return PinHasMediaType(candidate, majorType, subtype) == S_OK;
+    });
 }
 
 HRESULT CountPinsOfKind(IBaseFilter* filter, PIN_DIRECTION direction, int* count, int kind)

@@ -272,53 +272,49 @@ HRESULT CZUVOEasyPlayer::BuildSourceGraph(const CLSID& source, const CLSID& spli
     return S_OK;
 }
 
+struct CZUVOEasyPlayer::StreamRoute {
+    GUID majorTypes[2];  // the second is tried when no pin offers the first; GUID_NULL: none
+    ComPtr<IBaseFilter> CZUVOEasyPlayer::*decoder;
+    HRESULT (*connectRenderer)(CZUVOEasyPlayer& player, IPin** output);
+    void (*releaseRenderer)(CZUVOEasyPlayer& player);
+    bool (*rendererConnected)(CZUVOEasyPlayer& player);
+    void (*setUpDecoder)(IBaseFilter* decoder, const GUID& clsid);  // null: none
+    const char* lostText;  // logged when no pin of the kind is left
+};
+
+const CZUVOEasyPlayer::StreamRoute& CZUVOEasyPlayer::Route(bool video)
+{
+    static const StreamRoute kRoutes[2] = {
+        {{kMediaTypeAudio, ZUVO_MEDIATYPE_AUDIO2},
+         &CZUVOEasyPlayer::m_pAudioDecoder,
+         [](CZUVOEasyPlayer& p, IPin** output) { return p.m_AudioRenderer.Connect(output); },
+         [](CZUVOEasyPlayer& p) { p.m_AudioRenderer.ReleaseRenderer(true); },
+         [](CZUVOEasyPlayer& p) { return p.m_AudioRenderer.IsConnected(); },
+         [](IBaseFilter* decoder, const GUID& clsid) {
+             if (clsid == ZUVOFilterAliasId(ZUVOFilterAlias::AacAudioDecoder)) {
+                 ComPtr<IFennorAACDecoderSetup> setup;
+                 if (SUCCEEDED(decoder->QueryInterface(IID_IFennorAACDecoderSetup,
+                                                       reinterpret_cast<void**>(setup.GetAddressOf()))))
+                     setup->Setup(1);
+             } else if (clsid == ZUVOFilterAliasId(ZUVOFilterAlias::Ac3AudioDecoder)) {
+                 TuneAudioDecoder(decoder, 1);
+             }
+         },
+         "Audio stream can't be played, remove audio renderer..."},
+        {{kMediaTypeVideo, GUID_NULL},
+         &CZUVOEasyPlayer::m_pVideoDecoder,
+         [](CZUVOEasyPlayer& p, IPin** output) { return p.m_VideoRenderer.ConnectInput(output); },
+         [](CZUVOEasyPlayer& p) { p.m_VideoRenderer.ReleaseRenderer(true); },
+         [](CZUVOEasyPlayer& p) { return p.m_VideoRenderer.IsConnected(); },
+         nullptr,
+         "Video stream can't be played, remove video renderer..."},
+    };
+    return kRoutes[video ? 1 : 0];
+}
+
 HRESULT CZUVOEasyPlayer::ConnectAudioStream()
 {
-    RemoveFromGraph(m_pAudioDecoder);
-    CFennorGraph* graph = GetGraph(0);
-    for (int index = 0;; ++index) {
-        RemoveFromGraph(m_pAudioDecoder);
-        ComPtr<IPin> pin;
-        if (FAILED(GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.GetAddressOf(), kMediaTypeAudio, nullptr)) &&
-            FAILED(GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.ReleaseAndGetAddressOf(),
-                                     ZUVO_MEDIATYPE_AUDIO2, nullptr))) {
-            m_AudioRenderer.ReleaseRenderer(true);
-            LogInfo("Audio stream can't be played, remove audio renderer...");
-            return S_FALSE;
-        }
-        GUID clsid = GUID_NULL;
-        bool notNeeded = true;
-        if (FAILED(m_DecodersManager.GetDecoder(m_pAudioDecoder.ReleaseAndGetAddressOf(), &clsid, &notNeeded,
-                                                graph->GetFilterGraph2(), pin.GetAddressOf())))
-            continue;
-        if (notNeeded) {
-            m_pAudioDecoder.Reset();
-            if (SUCCEEDED(m_AudioRenderer.Connect(pin.GetAddressOf())))
-                break;
-            continue;
-        }
-        if (!m_pAudioDecoder)
-            continue;
-        ComPtr<IPin> decoderInput;
-        ComPtr<IPin> decoderOutput;
-        if (FAILED(graph->AddFilter(m_pAudioDecoder.GetAddressOf(), nullptr)) ||
-            FAILED(GetInputPin(m_pAudioDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
-            FAILED(ConnectPinsAnyMediaType(pin.GetAddressOf(), decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)))
-            continue;
-        if (clsid == ZUVOFilterAliasId(ZUVOFilterAlias::AacAudioDecoder)) {
-            ComPtr<IFennorAACDecoderSetup> setup;
-            if (SUCCEEDED(m_pAudioDecoder->QueryInterface(IID_IFennorAACDecoderSetup,
-                                                          reinterpret_cast<void**>(setup.GetAddressOf()))))
-                setup->Setup(1);
-        } else if (clsid == ZUVOFilterAliasId(ZUVOFilterAlias::Ac3AudioDecoder)) {
-            TuneAudioDecoder(m_pAudioDecoder.Get(), 1);
-        }
-        if (FAILED(GetOutputPin(m_pAudioDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||
-            FAILED(m_AudioRenderer.Connect(decoderOutput.GetAddressOf())))
-            continue;
-        break;
-    }
-    return m_AudioRenderer.IsConnected() ? S_OK : E_FAIL;
+    return ConnectStream(Route(false));
 }
 
 HRESULT CZUVOEasyPlayer::ConnectVideoStream()
@@ -326,39 +322,62 @@ HRESULT CZUVOEasyPlayer::ConnectVideoStream()
     RemoveFromGraph(m_pVideoDecoder);
     if (m_bNoVideo)
         return S_FALSE;
+    return ConnectStream(Route(true));
+}
+
+HRESULT CZUVOEasyPlayer::ConnectStream(const StreamRoute& route)
+{
+    ComPtr<IBaseFilter>& decoder = this->*route.decoder;
+    RemoveFromGraph(decoder);
     CFennorGraph* graph = GetGraph(0);
     for (int index = 0;; ++index) {
-        RemoveFromGraph(m_pVideoDecoder);
+        RemoveFromGraph(decoder);
         ComPtr<IPin> pin;
-        if (FAILED(GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.GetAddressOf(), kMediaTypeVideo, nullptr))) {
-            m_VideoRenderer.ReleaseRenderer(true);
-            LogInfo("Video stream can't be played, remove video renderer...");
+        HRESULT found = E_FAIL;
+        for (const GUID& majorType : route.majorTypes) {
+            if (majorType != GUID_NULL && FAILED(found))
+                found = GetPinByMediaType(m_pSplitter.Get(), PINDIR_OUTPUT, index, pin.ReleaseAndGetAddressOf(),
+                                          majorType, nullptr);
+        }
+        if (FAILED(found)) {
+            route.releaseRenderer(*this);
+            LogInfo(route.lostText);
             return S_FALSE;
         }
         GUID clsid = GUID_NULL;
         bool notNeeded = true;
-        if (FAILED(m_DecodersManager.GetDecoder(m_pVideoDecoder.ReleaseAndGetAddressOf(), &clsid, &notNeeded,
+        if (FAILED(m_DecodersManager.GetDecoder(decoder.ReleaseAndGetAddressOf(), &clsid, &notNeeded,
                                                 graph->GetFilterGraph2(), pin.GetAddressOf())))
             continue;
         if (notNeeded) {
-            m_pVideoDecoder.Reset();
-            if (SUCCEEDED(m_VideoRenderer.ConnectInput(pin.GetAddressOf())))
+            decoder.Reset();
+            if (SUCCEEDED(route.connectRenderer(*this, pin.GetAddressOf())))
                 break;
             continue;
         }
-        if (!m_pVideoDecoder)
-            continue;
-        ComPtr<IPin> decoderInput;
-        ComPtr<IPin> decoderOutput;
-        if (FAILED(graph->AddFilter(m_pVideoDecoder.GetAddressOf(), nullptr)) ||
-            FAILED(GetInputPin(m_pVideoDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
-            FAILED(ConnectPinsAnyMediaType(pin.GetAddressOf(), decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)) ||
-            FAILED(GetOutputPin(m_pVideoDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||
-            FAILED(m_VideoRenderer.ConnectInput(decoderOutput.GetAddressOf())))
-            continue;
-        break;
+        if (decoder && SUCCEEDED(InsertDecoder(route, pin.GetAddressOf(), clsid, true)))
+            break;
     }
-    return m_VideoRenderer.IsConnected() ? S_OK : E_FAIL;
+    return route.rendererConnected(*this) ? S_OK : E_FAIL;
+}
+
+HRESULT CZUVOEasyPlayer::InsertDecoder(const StreamRoute& route, IPin** pin, const GUID& clsid, bool setUp)
+{
+    CFennorGraph* graph = GetGraph(0);
+    ComPtr<IBaseFilter>& decoder = this->*route.decoder;
+    ComPtr<IPin> decoderInput;
+    ComPtr<IPin> decoderOutput;
+    HRESULT hr = S_OK;
+    if (FAILED(hr = graph->AddFilter(decoder.GetAddressOf(), nullptr)) ||
+        FAILED(hr = GetInputPin(decoder.Get(), 0, decoderInput.GetAddressOf())) ||
+        FAILED(hr = ConnectPinsAnyMediaType(pin, decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)))
+        return hr;
+    if (setUp && route.setUpDecoder)
+        route.setUpDecoder(decoder.Get(), clsid);
+    if (FAILED(hr = GetOutputPin(decoder.Get(), 0, decoderOutput.GetAddressOf())) ||
+        FAILED(hr = route.connectRenderer(*this, decoderOutput.GetAddressOf())))
+        return hr;
+    return S_OK;
 }
 
 HRESULT CZUVOEasyPlayer::ConnectStreams()
@@ -1381,13 +1400,8 @@ HRESULT CZUVOEasyPlayer::ReconnectAudioStream(IPin** pin)
         return E_POINTER;
     }
     m_pAudioDecoder = decoder;
-    ComPtr<IPin> decoderInput;
-    ComPtr<IPin> decoderOutput;
-    if (FAILED(hr = graph->AddFilter(m_pAudioDecoder.GetAddressOf(), nullptr)) ||
-        FAILED(hr = GetInputPin(m_pAudioDecoder.Get(), 0, decoderInput.GetAddressOf())) ||
-        FAILED(hr = ConnectPinsAnyMediaType(pin, decoderInput.GetAddressOf(), *graph->GetFilterGraph2(), nullptr)) ||
-        FAILED(hr = GetOutputPin(m_pAudioDecoder.Get(), 0, decoderOutput.GetAddressOf())) ||
-        FAILED(hr = m_AudioRenderer.Connect(decoderOutput.GetAddressOf()))) {
+    // The decoder set-up of an opened medium is not repeated on a stream change.
+    if (FAILED(hr = InsertDecoder(Route(false), pin, clsid, false))) {
         Error(hr);
         return hr;
     }

@@ -87,6 +87,15 @@ private:
     HRESULT BuildSourceGraph(const CLSID& source, const CLSID& splitter, const CLSID& subSplitter);
     HRESULT ConnectAudioStream();
     HRESULT ConnectVideoStream();
+    // What differs between the audio and the video stream: the two rows of StreamRoutes.
+    struct StreamRoute;
+    static const StreamRoute& Route(bool video);
+    // The first playable stream of the route's kind, connected to its renderer wrapper.
+    HRESULT ConnectStream(const StreamRoute& route);
+    // Adds the route's decoder to graph 0, connects `pin` to its input, applies the route's
+    // decoder set-up when `setUp`, and connects its output to the renderer wrapper. The first
+    // failure is returned.
+    HRESULT InsertDecoder(const StreamRoute& route, IPin** pin, const GUID& clsid, bool setUp);
     // Audio, then video unless m_bNoVideo; fails when neither wrapper is connected.
     HRESULT ConnectStreams();
     HRESULT SelectAudioCDTrack(long track);
