@@ -613,12 +613,9 @@ HRESULT CFennorPlayerMediaDetector::CollectStreamInfos()
 HRESULT CFennorPlayerMediaDetector::AnalyzeWithGenericGraph()
 {
     HRESULT hr = BuildGenericGraph();
-    if (FAILED(hr)) {
-        // A failed analysis reports no kind, CLSID or stream of its own.
-        const std::wstring path = m_sPath;
+    // A failed analysis reports no kind, CLSID or stream of its own.
+    if (FAILED(hr))
         ResetResults();
-        m_sPath = path;
-    }
     return hr;
 }
 
@@ -735,96 +732,112 @@ HRESULT CFennorPlayerMediaDetector::RenderSplitterOutputs(CFennorGraph& graph, C
 
 HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
 {
-    const std::wstring path = m_sPath;
     ResetResults();
     ReleaseFilters();
-    m_sPath = path;
-    if (path.empty())
+    if (m_sPath.empty())
         return E_INVALIDARG;
 
-    // The list outlives nothing of the graph: it is declared after it and so goes first.
     HRESULT hr = S_OK;
     CFennorGraph graph(L"Media Detector Test Graph", &hr);
     if (FAILED(hr))
         return hr;
     CZUVODSBCFilterList renderers;
-    IFilterGraph2* filterGraph = *graph.GetFilterGraph2();
-    auto cleanUp = [&]() {
-        renderers.RemoveAllFromGraph(filterGraph);
-        graph.RemoveAllFilters();
-    };
+    // Every way out leaves the test graph empty, the renderers first.
+    struct GraphEmptier {
+        CFennorGraph& graph;
+        CZUVODSBCFilterList& renderers;
+        ~GraphEmptier()
+        {
+            renderers.RemoveAllFromGraph(*graph.GetFilterGraph2());
+            graph.RemoveAllFilters();
+        }
+    } emptier{graph, renderers};
 
+    hr = RenderToTestRenderers(graph, renderers, m_sPath);
+    if (FAILED(hr))
+        return hr;
+    FilterPtr splitter;
+    hr = RebuildSourceAndSplitter(graph, renderers, splitter);
+    if (FAILED(hr))
+        return hr;
+    hr = InsertDVSplitter(graph, splitter);
+    if (FAILED(hr))
+        return hr;
+    CollectVideoRecords(splitter.Get());
+    CollectAudioRecordsByPin(splitter.Get());
+    return S_OK;
+}
+
+HRESULT CFennorPlayerMediaDetector::RenderToTestRenderers(CFennorGraph& graph, CZUVODSBCFilterList& renderers,
+                                                          const std::wstring& path)
+{
     bool nullRenderers = false;
     for (int number = 0; number < kTestRendererCount; ++number) {
-        hr = AddTestRenderer(graph, renderers, number, nullRenderers);
-        if (FAILED(hr)) {
-            cleanUp();
+        HRESULT hr = AddTestRenderer(graph, renderers, number, nullRenderers);
+        if (FAILED(hr))
             return hr;
-        }
     }
 
+    IFilterGraph2* filterGraph = *graph.GetFilterGraph2();
     if (nullRenderers) {
         // The Null Renderer takes any media type, a file reader's byte stream too, so the graph
         // would connect the reader straight to it: the reader and the splitter the filter mapper
         // offers for the file are connected first, then each stream goes to a renderer.
-        hr = ConnectReaderAndSplitter(graph, path);
+        HRESULT hr = ConnectReaderAndSplitter(graph, path);
         if (SUCCEEDED(hr))
             hr = RenderSplitterOutputs(graph, renderers);
-        if (FAILED(hr)) {
-            cleanUp();
+        if (FAILED(hr))
             return hr;
-        }
     } else if (FAILED(filterGraph->RenderFile(path.c_str(), nullptr))) {
-        FilterPtr source;
-        hr = graph.CreateAndAddFilter(source.GetAddressOf(), CLSID_AsyncReader, L"File Source (Async) Filter");
-        ComPtr<IFileSourceFilter> fileSource;
-        if (SUCCEEDED(hr))
-            hr = source.As(&fileSource);
-        if (SUCCEEDED(hr))
-            hr = fileSource->Load(path.c_str(), nullptr);
-        ComPtr<IPin> output;
-        if (SUCCEEDED(hr))
-            hr = GetOutputPin(source.Get(), 0, &output);
-        if (SUCCEEDED(hr))
-            hr = AddTestRenderer(graph, renderers, kTestRendererCount, nullRenderers);
-        FilterPtr renderer;
-        if (SUCCEEDED(hr))
-            hr = renderers.GetFilter(renderers.GetCount() - 1, renderer.GetAddressOf());
-        ICaptureGraphBuilder2* builder = nullptr;
-        if (SUCCEEDED(hr)) {
-            builder = *graph.GetCaptureGraphBuilder2();
-            if (!builder)
-                hr = E_FAIL;
-        }
-        if (SUCCEEDED(hr))
-            hr = builder->RenderStream(nullptr, nullptr, output.Get(), nullptr, renderer.Get());
-        if (FAILED(hr)) {
-            cleanUp();
+        HRESULT hr = RenderReaderToOneRenderer(graph, renderers, path, nullRenderers);
+        if (FAILED(hr))
             return hr;
-        }
     }
 
     for (int index = renderers.GetCount() - 1; index >= 0; --index) {
         if (renderers.IsInputPinConnected(index, 0) != S_OK)
             renderers.Remove(filterGraph, index);
     }
-    if (renderers.GetCount() == 0) {
-        cleanUp();
-        return E_INVALIDARG;
-    }
+    return renderers.GetCount() == 0 ? E_INVALIDARG : S_OK;
+}
 
+HRESULT CFennorPlayerMediaDetector::RenderReaderToOneRenderer(CFennorGraph& graph, CZUVODSBCFilterList& renderers,
+                                                              const std::wstring& path, bool& nullRenderers)
+{
+    FilterPtr source;
+    HRESULT hr = graph.CreateAndAddFilter(source.GetAddressOf(), CLSID_AsyncReader, L"File Source (Async) Filter");
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IFileSourceFilter> fileSource;
+    if (FAILED(hr = source.As(&fileSource)) || FAILED(hr = fileSource->Load(path.c_str(), nullptr)))
+        return hr;
+    ComPtr<IPin> output;
+    if (FAILED(hr = GetOutputPin(source.Get(), 0, &output)) ||
+        FAILED(hr = AddTestRenderer(graph, renderers, kTestRendererCount, nullRenderers)))
+        return hr;
+    FilterPtr renderer;
+    if (FAILED(hr = renderers.GetFilter(renderers.GetCount() - 1, renderer.GetAddressOf())))
+        return hr;
+    ICaptureGraphBuilder2* builder = *graph.GetCaptureGraphBuilder2();
+    if (!builder)
+        return E_FAIL;
+    return builder->RenderStream(nullptr, nullptr, output.Get(), nullptr, renderer.Get());
+}
+
+HRESULT CFennorPlayerMediaDetector::RebuildSourceAndSplitter(CFennorGraph& graph, CZUVODSBCFilterList& renderers,
+                                                             FilterPtr& splitter)
+{
+    IFilterGraph2* filterGraph = *graph.GetFilterGraph2();
     FilterPtr source;
     CLSID sourceClsid = GUID_NULL;
     CLSID splitterClsid = GUID_NULL;
-    hr = FindSourceFilter(filterGraph, &source, 0, &sourceClsid);
+    HRESULT hr = FindSourceFilter(filterGraph, &source, 0, &sourceClsid);
     if (SUCCEEDED(hr) && !source)
         hr = E_FAIL;
     if (SUCCEEDED(hr))
         hr = FindSplitter(filterGraph, nullptr, 0, &splitterClsid);
-    if (FAILED(hr)) {
-        cleanUp();
+    if (FAILED(hr))
         return hr;
-    }
     m_guidKind = IsEqualGUID(splitterClsid, GUID_NULL) ? sourceClsid : splitterClsid;
 
     // Rebuild the graph with the source and the splitter alone.
@@ -832,70 +845,55 @@ HRESULT CFennorPlayerMediaDetector::BuildGenericGraph()
     graph.RemoveFilter(source.GetAddressOf());
     graph.RemoveAllFilters();
     hr = graph.AddFilter(source.GetAddressOf(), L"FileSource");
-    if (FAILED(hr)) {
-        cleanUp();
+    if (FAILED(hr))
         return hr;
-    }
-    FilterPtr splitter = source;
+    splitter = source;
     if (!IsEqualGUID(splitterClsid, GUID_NULL) && !IsEqualGUID(splitterClsid, sourceClsid)) {
         hr = CoCreateFilter(splitter.ReleaseAndGetAddressOf(), &splitterClsid);
         if (SUCCEEDED(hr))
             hr = graph.AddFilter(splitter.GetAddressOf(), L"Splitter");
-        if (FAILED(hr)) {
-            cleanUp();
+        if (FAILED(hr))
             return hr;
-        }
     }
     const bool selfReading = SameObject(source.Get(), splitter.Get());
     if (!selfReading) {
         ComPtr<IPin> output;
         ComPtr<IPin> input;
-        hr = GetOutputPin(source.Get(), 0, &output);
-        if (SUCCEEDED(hr))
-            hr = GetInputPin(splitter.Get(), 0, &input);
-        if (SUCCEEDED(hr))
-            hr = filterGraph->Connect(output.Get(), input.Get());
-        if (FAILED(hr)) {
-            cleanUp();
+        if (FAILED(hr = GetOutputPin(source.Get(), 0, &output)) || FAILED(hr = GetInputPin(splitter.Get(), 0, &input)) ||
+            FAILED(hr = filterGraph->Connect(output.Get(), input.Get())))
             return hr;
-        }
     }
     // The filters the engine builds again: a source that demultiplexes itself reads the file in
     // the splitter slot, else the source reads it and the splitter demultiplexes. (Reporting the
     // splitter as the source would make the engine ask a demultiplexer to load the file.)
     m_clsidSource = selfReading ? GUID_NULL : sourceClsid;
     m_clsidSplitter = selfReading ? sourceClsid : splitterClsid;
+    return S_OK;
+}
 
+HRESULT CFennorPlayerMediaDetector::InsertDVSplitter(CFennorGraph& graph, FilterPtr& splitter)
+{
     int inputs = 0;
     int outputs = 0;
-    if (SUCCEEDED(CountPins(splitter.Get(), &inputs, &outputs)) && outputs == 1) {
-        ComPtr<IPin> output;
-        CTQMediaType first;
-        if (SUCCEEDED(GetOutputPin(splitter.Get(), 0, &output))) {
-            IPin* raw = output.Get();
-            if (GetPinFirstMediaType(&raw, &first) == S_OK && IsEqualGUID(first.majortype, MEDIATYPE_Interleaved)) {
-                FilterPtr dv;
-                ComPtr<IPin> dvInput;
-                hr = CoCreateFilter(dv.GetAddressOf(), &kDVSplitter);
-                if (SUCCEEDED(hr))
-                    hr = graph.AddFilter(dv.GetAddressOf(), L"DV Splitter");
-                if (SUCCEEDED(hr))
-                    hr = GetInputPin(dv.Get(), 0, &dvInput);
-                if (SUCCEEDED(hr))
-                    hr = filterGraph->ConnectDirect(output.Get(), dvInput.Get(), &first);
-                if (FAILED(hr)) {
-                    cleanUp();
-                    return hr;
-                }
-                splitter = dv;
-                m_clsidSubSplitter = kDVSplitter;
-            }
-        }
-    }
-
-    CollectVideoRecords(splitter.Get());
-    CollectAudioRecordsByPin(splitter.Get());
-    cleanUp();
+    if (FAILED(CountPins(splitter.Get(), &inputs, &outputs)) || outputs != 1)
+        return S_FALSE;
+    ComPtr<IPin> output;
+    if (FAILED(GetOutputPin(splitter.Get(), 0, &output)))
+        return S_FALSE;
+    CTQMediaType first;
+    IPin* raw = output.Get();
+    if (GetPinFirstMediaType(&raw, &first) != S_OK || !IsEqualGUID(first.majortype, MEDIATYPE_Interleaved))
+        return S_FALSE;
+    FilterPtr dv;
+    ComPtr<IPin> dvInput;
+    HRESULT hr = S_OK;
+    if (FAILED(hr = CoCreateFilter(dv.GetAddressOf(), &kDVSplitter)) ||
+        FAILED(hr = graph.AddFilter(dv.GetAddressOf(), L"DV Splitter")) ||
+        FAILED(hr = GetInputPin(dv.Get(), 0, &dvInput)) ||
+        FAILED(hr = (*graph.GetFilterGraph2())->ConnectDirect(output.Get(), dvInput.Get(), &first)))
+        return hr;
+    splitter = dv;
+    m_clsidSubSplitter = kDVSplitter;
     return S_OK;
 }
 
@@ -924,7 +922,6 @@ void CFennorPlayerMediaDetector::ReleaseFilters()
 
 void CFennorPlayerMediaDetector::ResetResults()
 {
-    m_sPath.clear();
     m_dwSourceFlags = 0;
     m_guidKind = GUID_NULL;
     m_clsidSource = GUID_NULL;

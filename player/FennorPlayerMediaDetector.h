@@ -100,7 +100,22 @@ private:
     HRESULT KeepSlotFilterAsSource(FilterPtr& slot);
     HRESULT CollectStreamInfos();
     HRESULT AnalyzeWithGenericGraph();
+    // The generic analysis of m_sPath: the file rendered to test renderers, the graph rebuilt with
+    // the source and the splitter it used, and the records read from the splitter's pins.
     HRESULT BuildGenericGraph();
+    // Test renderers added and the file rendered to them; the renderers left unconnected are
+    // taken out again, and none left connected is E_INVALIDARG.
+    HRESULT RenderToTestRenderers(CFennorGraph& graph, CZUVODSBCFilterList& renderers, const std::wstring& path);
+    // When the graph cannot render the file: File Source (Async) rendered to one more test
+    // renderer through the capture graph builder.
+    HRESULT RenderReaderToOneRenderer(CFennorGraph& graph, CZUVODSBCFilterList& renderers, const std::wstring& path,
+                                      bool& nullRenderers);
+    // The kind, source and splitter CLSIDs the rendered graph used, then the graph emptied and
+    // built again from that source and splitter alone; `splitter` is the stream filter.
+    HRESULT RebuildSourceAndSplitter(CFennorGraph& graph, CZUVODSBCFilterList& renderers, FilterPtr& splitter);
+    // A splitter with one interleaved output pin: the DV Splitter behind it becomes the stream
+    // filter. S_FALSE when none is needed.
+    HRESULT InsertDVSplitter(CFennorGraph& graph, FilterPtr& splitter);
     // One test renderer named by its number; the Null Renderer once the test renderer module is
     // found missing (nullRenderers tells which).
     HRESULT AddTestRenderer(CFennorGraph& graph, CZUVODSBCFilterList& renderers, int number, bool& nullRenderers);
@@ -131,7 +146,7 @@ private:
     static HRESULT CopyRecord(const std::vector<Record>& list, long index, Record* out);
 
     CCritSec m_cs;
-    std::wstring m_sPath;
+    std::wstring m_sPath;  // the input of the analysis; the results below
     DWORD m_dwSourceFlags = 0;
     DWORD m_dwAnalyzeOptions = 0;  // ZUVO_ANALYZE_* of the running analysis
     GUID m_guidKind = GUID_NULL;
