@@ -521,25 +521,25 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop, long handled)
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenFile(LPCWSTR path)
 try {
     ZUVO_PLAYER_ENVELOPE();
-    return OpenMedium(path, -1, 1);
+    return OpenMedium(path, -1, SourceKind::MediaFile);
 }
 ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenAudioCD(LPCWSTR path, long track)
 try {
     ZUVO_PLAYER_ENVELOPE();
-    return OpenMedium(path, track, 2);
+    return OpenMedium(path, track, SourceKind::AudioCDTrack);
 }
 ZUVO_COM_CATCH
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::OpenDVD(LPCWSTR path, long title)
 try {
     ZUVO_PLAYER_ENVELOPE();
-    return OpenMedium(path, title, 3);
+    return OpenMedium(path, title, SourceKind::DvdTitle);
 }
 ZUVO_COM_CATCH
 
-HRESULT CZUVOMediaPlayer2Impl2::OpenMedium(const wchar_t* path, long number, long kind)
+HRESULT CZUVOMediaPlayer2Impl2::OpenMedium(const wchar_t* path, long number, SourceKind kind)
 {
     if (!path)
         return E_POINTER;
@@ -547,7 +547,7 @@ HRESULT CZUVOMediaPlayer2Impl2::OpenMedium(const wchar_t* path, long number, lon
         return E_ACCESSDENIED;
     CloseMedium();
     m_lNumber = number;
-    m_lSourceKind = kind;
+    m_eSourceKind = kind;
     m_wsPath = path;
     HRESULT hr = OpenMedia();
     if (FAILED(hr)) {
@@ -563,14 +563,14 @@ HRESULT CZUVOMediaPlayer2Impl2::OpenMedia()
     HRESULT hr = CreateEngine(m_wsPath.c_str());
     if (FAILED(hr))
         return hr;
-    switch (m_lSourceKind) {
-    case 1:
+    switch (m_eSourceKind) {
+    case SourceKind::MediaFile:
         hr = m_pEngine->OpenFile(m_wsPath.c_str());
         break;
-    case 2:
+    case SourceKind::AudioCDTrack:
         hr = m_pEngine->OpenAudioCD(m_wsPath.c_str(), m_lNumber);
         break;
-    case 3:
+    case SourceKind::DvdTitle:
         hr = m_pEngine->OpenDVD(m_wsPath.c_str(), m_lNumber);
         break;
     default:
@@ -587,7 +587,7 @@ HRESULT CZUVOMediaPlayer2Impl2::OpenMedia()
         return hr;
     }
     m_llDuration = duration;
-    if (m_Preview.hWnd && (m_lSourceKind == 1 || m_lSourceKind == 3)) {
+    if (m_Preview.hWnd && (m_eSourceKind == SourceKind::MediaFile || m_eSourceKind == SourceKind::DvdTitle)) {
         // In windowless mode a destination the host gave stays where the host put it; only
         // without one is the video placed by the preview settings.
         if (m_Preview.bWindowless && !IsEmptyRect(m_Preview.rcDestination))
@@ -687,7 +687,7 @@ HRESULT CZUVOMediaPlayer2Impl2::ReleaseEngine()
         engine->Shutdown();
     }
     m_lNumber = -1;
-    m_lSourceKind = 0;
+    m_eSourceKind = SourceKind::None;
     m_wsPath.clear();
     m_TrickPlay = TRICKPLAYSTATE();
     SetPlayerState(0);

@@ -140,6 +140,8 @@ protected:
 
 private:
     using EngineRef = std::shared_ptr<CZUVOEngineThread>;
+    // What the open medium is: the Open method that took it.
+    enum class SourceKind : long { None = 0, MediaFile = 1, AudioCDTrack = 2, DvdTitle = 3 };
 
     bool HasPreviewEngine() const;
     HRESULT RequirePlaybackEngine() const;
@@ -147,7 +149,7 @@ private:
     // The engine of the open medium with a reference, for the worker: it may be closed meanwhile.
     EngineRef CurrentEngine();
 
-    HRESULT OpenMedium(const wchar_t* path, long number, long kind);
+    HRESULT OpenMedium(const wchar_t* path, long number, SourceKind kind);
     HRESULT OpenMedia();
     HRESULT CreateEngine(const wchar_t* path);
     HRESULT CloseMedium();
@@ -202,7 +204,7 @@ private:
     CZUVOMediaPlayerEvents* m_pEvents = nullptr;
     volatile LONGLONG m_llDuration = 0;
     long m_lNumber = -1;
-    long m_lSourceKind = 0;
+    SourceKind m_eSourceKind = SourceKind::None;
     std::wstring m_wsPath;
     Microsoft::WRL::ComPtr<IUnknown> m_pLoader;  // the aggregated loader's inner unknown
     PREVIEWWINDOWSETTINGS m_Preview;
