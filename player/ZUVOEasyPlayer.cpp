@@ -1192,50 +1192,51 @@ HRESULT CZUVOEasyPlayer::GetStreamInfo(bool subpicture, long index, long* id, lo
     return S_OK;
 }
 
+namespace {
+
+// The texts and the stream count that differ between SelectAudioStream and SelectSubpictureStream.
+struct StreamSelectRow {
+    const char* badId;
+    const char* noCount;
+    const char* badState;  // null: the error line has no text
+    long fewest;           // fewer streams than this leave nothing to choose
+};
+
+const StreamSelectRow kStreamSelectRows[2] = {
+    {"CZUVOEasyPlayer::SelectAudioStream() False audio stream ID[%d]",
+     "CZUVOEasyPlayer::SelectAudioStream() Can not obtain number of audio streams...",
+     "CZUVOEasyPlayer::SelectAudioStream() Unsupported state of the graph[%d]", 2},
+    {"CZUVOEasyPlayer::SelectSubpictureStream() False subpicture stream ID[%d]",
+     "CZUVOEasyPlayer::SelectSubpictureStream() Can not obtain number of subpicture streams...", nullptr, 1},
+};
+
+}  // namespace
+
 HRESULT CZUVOEasyPlayer::SelectAudioStream(long id)
 {
-    CAutoLock lock(m_csEngine);
-    if (id < 0) {
-        Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectAudioStream() False audio stream ID[%d]", id);
-        return E_INVALIDARG;
-    }
-    long count = 0;
-    HRESULT hr = GetAudioStreamCount(&count);
-    if (FAILED(hr)) {
-        Error(hr, "CZUVOEasyPlayer::SelectAudioStream() Can not obtain number of audio streams...");
-        return hr;
-    }
-    if (count < 2)
-        return S_FALSE;
-    long state = 0;
-    if (FAILED(hr = GetState(&state))) {
-        Error(hr);
-        return hr;
-    }
-    if (state != ZUVO_ENGINE_STOPPED) {
-        Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectAudioStream() Unsupported state of the graph[%d]", state);
-        return E_INVALIDARG;
-    }
-    hr = id >= kStreamIndexBase ? SelectAudioStreamByIndex(id - kStreamIndexBase) : SelectAudioStreamById(id);
-    if (FAILED(hr))
-        Error(hr);
-    return hr;
+    return SelectStream(id, false);
 }
 
 HRESULT CZUVOEasyPlayer::SelectSubpictureStream(long id)
 {
+    return SelectStream(id, true);
+}
+
+HRESULT CZUVOEasyPlayer::SelectStream(long id, bool subpicture)
+{
     CAutoLock lock(m_csEngine);
+    const StreamSelectRow& row = kStreamSelectRows[subpicture ? 1 : 0];
     if (id < 0) {
-        Error(E_INVALIDARG, "CZUVOEasyPlayer::SelectSubpictureStream() False subpicture stream ID[%d]", id);
+        Error(E_INVALIDARG, row.badId, id);
         return E_INVALIDARG;
     }
     long count = 0;
-    HRESULT hr = GetSubpictureStreamCount(&count);
+    HRESULT hr = subpicture ? GetSubpictureStreamCount(&count) : GetAudioStreamCount(&count);
     if (FAILED(hr)) {
-        Error(hr, "CZUVOEasyPlayer::SelectSubpictureStream() Can not obtain number of subpicture streams...");
+        Error(hr, row.noCount);
         return hr;
     }
-    if (count < 1)
+    if (count < row.fewest)
         return S_FALSE;
     long state = 0;
     if (FAILED(hr = GetState(&state))) {
@@ -1243,10 +1244,13 @@ HRESULT CZUVOEasyPlayer::SelectSubpictureStream(long id)
         return hr;
     }
     if (state != ZUVO_ENGINE_STOPPED) {
-        Error(E_INVALIDARG);
+        Error(E_INVALIDARG, row.badState, state);
         return E_INVALIDARG;
     }
-    hr = id >= kStreamIndexBase ? SelectSubpictureStreamByIndex(id - kStreamIndexBase) : SelectSubpictureStreamById(id);
+    if (id >= kStreamIndexBase)
+        hr = SelectStreamByIndex(id - kStreamIndexBase, subpicture);
+    else
+        hr = subpicture ? SelectSubpictureStreamById(id) : SelectAudioStreamById(id);
     if (FAILED(hr))
         Error(hr);
     return hr;
@@ -1289,40 +1293,39 @@ HRESULT CZUVOEasyPlayer::SelectSubpictureStreamByIndex(long index)
 
 HRESULT CZUVOEasyPlayer::SelectAudioStreamById(long id)
 {
-    if (!m_pSplitter)
-        return E_ACCESSDENIED;
-    for (int n = 0; n < kMaxStreamPins; ++n) {
-        ComPtr<IPin> pin;
-        if (FAILED(StreamPin(m_pSplitter.Get(), false, n, pin.GetAddressOf())))
-            break;
-        ComPtr<IFennorStreamSelect> select;
-        if (FAILED(pin->QueryInterface(IID_IFennorStreamSelect, reinterpret_cast<void**>(select.GetAddressOf()))))
-            return SelectAudioStreamByIndex(id);
-        FennorAudioStreamRecord record = {};
-        if (FAILED(select->GetAudioStreamInfo(&record)))
-            continue;
-        if (static_cast<long>(record.dwStreamId) == id)
-            return ReconnectAudioStream(pin.GetAddressOf());
-    }
-    return E_INVALIDARG;
+    return SelectStreamById(id, false);
 }
 
 HRESULT CZUVOEasyPlayer::SelectSubpictureStreamById(long id)
+{
+    return SelectStreamById(id, true);
+}
+
+HRESULT CZUVOEasyPlayer::SelectStreamById(long id, bool subpicture)
 {
     if (!m_pSplitter)
         return E_ACCESSDENIED;
     for (int n = 0; n < kMaxStreamPins; ++n) {
         ComPtr<IPin> pin;
-        if (FAILED(StreamPin(m_pSplitter.Get(), true, n, pin.GetAddressOf())))
+        if (FAILED(StreamPin(m_pSplitter.Get(), subpicture, n, pin.GetAddressOf())))
             break;
         ComPtr<IFennorStreamSelect> select;
         if (FAILED(pin->QueryInterface(IID_IFennorStreamSelect, reinterpret_cast<void**>(select.GetAddressOf()))))
-            return SelectSubpictureStreamByIndex(id);
-        FennorSubpictureStreamRecord record = {};
-        if (FAILED(select->GetSubpictureStreamInfo(&record)))
-            continue;
-        if (static_cast<long>(record.dwStreamId) == id)
-            return ReconnectSubpictureStream(pin.GetAddressOf());
+            return SelectStreamByIndex(id, subpicture);
+        DWORD streamId = 0;
+        if (subpicture) {
+            FennorSubpictureStreamRecord record = {};
+            if (FAILED(select->GetSubpictureStreamInfo(&record)))
+                continue;
+            streamId = record.dwStreamId;
+        } else {
+            FennorAudioStreamRecord record = {};
+            if (FAILED(select->GetAudioStreamInfo(&record)))
+                continue;
+            streamId = record.dwStreamId;
+        }
+        if (static_cast<long>(streamId) == id)
+            return subpicture ? ReconnectSubpictureStream(pin.GetAddressOf()) : ReconnectAudioStream(pin.GetAddressOf());
     }
     return E_INVALIDARG;
 }

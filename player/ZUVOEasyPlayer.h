@@ -100,7 +100,11 @@ private:
     HRESULT ConnectStreams();
     HRESULT SelectAudioCDTrack(long track);
 
+    // SelectAudioStream and SelectSubpictureStream: the checks, then the choice by index or by ID.
+    HRESULT SelectStream(long id, bool subpicture);
     HRESULT SelectStreamByIndex(long index, bool subpicture);
+    // The stream pin whose record carries the ID; by index when the pins have no records.
+    HRESULT SelectStreamById(long id, bool subpicture);
     // What the index-th stream pin of the kind reports: its identifier for the select
     // operations, no language (0), for audio the format tag and the channel count; 0 reserved.
     HRESULT GetStreamInfo(bool subpicture, long index, long* id, long* language, long* type, long* detail,
