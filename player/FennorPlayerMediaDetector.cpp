@@ -941,53 +941,43 @@ void CFennorPlayerMediaDetector::ResetResults()
 // ---------------------------------------------------------------------------------------------
 // IPlayerMediaAnalyzer reads
 
+template <class Value>
+HRESULT CFennorPlayerMediaDetector::ReadResult(Value* out, const Value& result)
+{
+    CAutoLock lock(m_cs);
+    if (!out)
+        return E_POINTER;
+    *out = result;
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFlags(DWORD* flags)
 try {
-    CAutoLock lock(m_cs);
-    if (!flags)
-        return E_POINTER;
-    *flags = m_dwSourceFlags;
-    return S_OK;
+    return ReadResult(flags, m_dwSourceFlags);
 }
 ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceKind(GUID* kind)
 try {
-    CAutoLock lock(m_cs);
-    if (!kind)
-        return E_POINTER;
-    *kind = m_guidKind;
-    return S_OK;
+    return ReadResult(kind, m_guidKind);
 }
 ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSourceFilterClsid(CLSID* clsid)
 try {
-    CAutoLock lock(m_cs);
-    if (!clsid)
-        return E_POINTER;
-    *clsid = m_clsidSource;
-    return S_OK;
+    return ReadResult(clsid, m_clsidSource);
 }
 ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSplitterClsid(CLSID* clsid)
 try {
-    CAutoLock lock(m_cs);
-    if (!clsid)
-        return E_POINTER;
-    *clsid = m_clsidSplitter;
-    return S_OK;
+    return ReadResult(clsid, m_clsidSplitter);
 }
 ZUVO_COM_CATCH
 
 HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::GetSubSplitterClsid(CLSID* clsid)
 try {
-    CAutoLock lock(m_cs);
-    if (!clsid)
-        return E_POINTER;
-    *clsid = m_clsidSubSplitter;
-    return S_OK;
+    return ReadResult(clsid, m_clsidSubSplitter);
 }
 ZUVO_COM_CATCH
 

@@ -142,6 +142,9 @@ private:
     template <class Call>
     HRESULT ForwardToDiscSource(Call call);
 
+    // One result handed out under the lock.
+    template <class Value>
+    HRESULT ReadResult(Value* out, const Value& result);
     template <class Record>
     static HRESULT CopyRecord(const std::vector<Record>& list, long index, Record* out);
 

@@ -1101,7 +1101,7 @@ HRESULT CZUVOEasyPlayer::GetVideoWindowHandle(HWND* window)
 
 // ---------------------------------------------------------------- audio and subpicture streams
 
-HRESULT CZUVOEasyPlayer::GetAudioStreamCount(long* count)
+HRESULT CZUVOEasyPlayer::CountStreamPins(long* count, int kind)
 {
     CAutoLock lock(m_csEngine);
     if (!count)
@@ -1110,7 +1110,7 @@ HRESULT CZUVOEasyPlayer::GetAudioStreamCount(long* count)
         return E_ACCESSDENIED;
     int pins = 0;
     *count = 0;
-    HRESULT hr = CountPinsOfKind(m_pSplitter.Get(), PINDIR_OUTPUT, &pins, ZUVO_PIN_KIND_AUDIO);
+    HRESULT hr = CountPinsOfKind(m_pSplitter.Get(), PINDIR_OUTPUT, &pins, kind);
     *count = pins;
     if (FAILED(hr)) {
         Error(hr);
@@ -1119,22 +1119,14 @@ HRESULT CZUVOEasyPlayer::GetAudioStreamCount(long* count)
     return S_OK;
 }
 
+HRESULT CZUVOEasyPlayer::GetAudioStreamCount(long* count)
+{
+    return CountStreamPins(count, ZUVO_PIN_KIND_AUDIO);
+}
+
 HRESULT CZUVOEasyPlayer::GetSubpictureStreamCount(long* count)
 {
-    CAutoLock lock(m_csEngine);
-    if (!count)
-        return E_POINTER;
-    if (!m_pSplitter)
-        return E_ACCESSDENIED;
-    int pins = 0;
-    *count = 0;
-    HRESULT hr = CountPinsOfKind(m_pSplitter.Get(), PINDIR_OUTPUT, &pins, ZUVO_PIN_KIND_SUBPICTURE);
-    *count = pins;
-    if (FAILED(hr)) {
-        Error(hr);
-        return hr;
-    }
-    return S_OK;
+    return CountStreamPins(count, ZUVO_PIN_KIND_SUBPICTURE);
 }
 
 HRESULT CZUVOEasyPlayer::GetAudioStreamInfo(long index, long* id, long* language, long* type, long* channels,

@@ -103,6 +103,8 @@ private:
     // SelectAudioStream and SelectSubpictureStream: the checks, then the choice by index or by ID.
     HRESULT SelectStream(long id, bool subpicture);
     HRESULT SelectStreamByIndex(long index, bool subpicture);
+    // The splitter's output pins of a ZUVO_PIN_KIND_* kind.
+    HRESULT CountStreamPins(long* count, int kind);
     // The stream pin whose record carries the ID; by index when the pins have no records.
     HRESULT SelectStreamById(long id, bool subpicture);
     // What the index-th stream pin of the kind reports: its identifier for the select
