@@ -7,6 +7,7 @@
 
 #include "base/ZUVOFilterAliases.h"
 #include "com/ComBoundary.h"
+#include "dshow/SiblingInterfaces.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"

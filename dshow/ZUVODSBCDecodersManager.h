@@ -28,37 +28,6 @@ inline constexpr CLSID CLSID_ZUVOACMWrapper = {0x6a08cf80, 0x0e18, 0x11cf, {0xa2
 // The DV Video Decoder. {B1B77C00-C3E4-11CF-AF79-00AA00B67A42}
 inline constexpr CLSID CLSID_ZUVODVVideoDecoder = {0xb1b77c00, 0xc3e4, 0x11cf, {0xaf, 0x79, 0x00, 0xaa, 0x00, 0xb6, 0x7a, 0x42}};
 
-// The configuration interface of the outside AC3 decoder: only the operations TuneAudioDecoder
-// calls are named; the others hold their places in the table.
-MIDL_INTERFACE("E4539501-C609-46EA-AD2A-0E9700245683")
-IZUVOAC3DecoderConfig : public IUnknown
-{
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetLevels(double* first, double* second) = 0;           // slot 14
-    virtual HRESULT STDMETHODCALLTYPE SetLevel(double value) = 0;                            // slot 15
-    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetOption21(int value) = 0;                            // slot 21
-    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetOption23(int value) = 0;                            // slot 23
-    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetOption25(bool* flag, double* first, double* second) = 0; // slot 25
-};
-__CRT_UUID_DECL(IZUVOAC3DecoderConfig, 0xe4539501, 0xc609, 0x46ea, 0xad, 0x2a, 0x0e, 0x97, 0x00, 0x24, 0x56, 0x83)
-
 // One known decoder.
 struct CZUVODSBCDecoderEntry {
     std::wstring wsFriendlyName = L"NotDef";

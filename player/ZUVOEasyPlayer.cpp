@@ -11,7 +11,7 @@
 #include "base/TextHelpers.h"
 #include "base/ZUVOFilterAliases.h"
 #include "com/ComBoundary.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
 #include "dshow/ZUVODSBCUtils.h"

@@ -3,7 +3,7 @@
 // video processor configure: the video resizer/processor, the audio transformation filter, the
 // frame-rate corrector and the four video filters of a processing chain. The deinterlacer is
 // only created and connected; it has no private interface here. The disc source interfaces are
-// in com/SiblingInterfaces.h.
+// in dshow/SiblingInterfaces.h.
 //
 // The IIDs and the slot order (counted from 0 with IUnknown's three) are the modules' binary
 // contract. Operations named ReservedN hold slots whose meaning belongs to the module; nothing

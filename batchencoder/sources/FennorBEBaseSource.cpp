@@ -8,7 +8,7 @@
 #include "batchencoder/sources/ZUVOBESourceAudioStream.h"
 #include "batchencoder/sources/ZUVOBESourceVideoStream.h"
 #include "com/ComBoundary.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"

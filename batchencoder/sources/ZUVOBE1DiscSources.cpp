@@ -3,7 +3,7 @@
 #include <uuids.h>
 
 #include "batchencoder/sources/ZUVOBESourceVideoStream.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
 

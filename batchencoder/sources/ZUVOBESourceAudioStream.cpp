@@ -12,7 +12,7 @@
 #include "batchencoder/processor/ZUVOProcessorSiblingInterfaces.h"
 #include "batchencoder/sources/FennorBESiblingFilters.h"
 #include "com/ComBoundary.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCDecodersManager.h"
 #include "dshow/ZUVODSBCPinHelpers.h"

@@ -12,7 +12,7 @@
 #include "TempFolder.h"
 #include "batchencoder/processor/ZUVOProcessorSiblingInterfaces.h"
 #include "batchencoder/writers/FennorBEMuxerInterfaces.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "tests/support/standins/PcmFrames.h"
 #include "tests/support/standins/StandInCallLog.h"
 

@@ -11,6 +11,7 @@
 
 #include "RendererTestSupport.h"
 #include "base/ZUVOFilterAliases.h"
+#include "dshow/SiblingInterfaces.h"
 #include "dshow/ZUVODSBCDecodersManager.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
 #include "dshow/ZUVODSBCGuids.h"

@@ -8,7 +8,7 @@
 #include "SiblingModules.h"
 #include "TempFolder.h"
 
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "com/ZUVOMCLManager.h"
 
 namespace {

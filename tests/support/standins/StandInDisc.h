@@ -15,7 +15,7 @@
 #include "baseclasses/Filter.h"
 #include "baseclasses/Pin.h"
 #include "base/ScopedHandle.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "tests/support/standins/StandInCallLog.h"
 #include "tests/support/standins/StandInSource.h"
 

@@ -15,7 +15,7 @@
 #include "baseclasses/Filter.h"
 #include "baseclasses/MediaType.h"
 #include "baseclasses/Pin.h"
-#include "com/SiblingInterfaces.h"
+#include "dshow/SiblingInterfaces.h"
 #include "tests/support/standins/StandInCallLog.h"
 #include "tests/support/standins/StandInMedia.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Private interfaces of the sibling filter modules that the engines call. The IIDs and the slot
+// Private interfaces of the sibling filter modules that the engines and the decoder chooser call
+// (the disc sources, the stream records, the AAC and AC3 decoders' set-up). The IIDs and the slot
 // order (counted from 0 with IUnknown's three) are the modules' binary contract; operations
 // named ReservedN hold slots whose meaning belongs to the modules, with the 32-bit arguments
 // that are passed through to them.
@@ -97,3 +98,34 @@ inline constexpr IID IID_IFennorDiscSource = {0x5e774a9a, 0x8b36, 0x4a21, {0x8d,
 inline constexpr IID IID_IFennorDiscOpen = {0x23275bc4, 0x101d, 0x4f01, {0x99, 0x2e, 0x11, 0x1d, 0x32, 0xd8, 0x77, 0xe5}};
 inline constexpr IID IID_IFennorStreamSelect = {0xba386f69, 0x4985, 0x41ef, {0xaf, 0x45, 0xe9, 0x7f, 0xa2, 0xbf, 0x28, 0x94}};
 inline constexpr IID IID_IFennorAACDecoderSetup = {0x8e595c66, 0xd3b3, 0x4549, {0x91, 0x19, 0xe5, 0x1c, 0xba, 0xa3, 0x59, 0x40}};
+
+// The configuration interface of the outside AC3 decoder: only the operations TuneAudioDecoder
+// calls are named; the others hold their places in the table.
+MIDL_INTERFACE("E4539501-C609-46EA-AD2A-0E9700245683")
+IZUVOAC3DecoderConfig : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetLevels(double* first, double* second) = 0;           // slot 14
+    virtual HRESULT STDMETHODCALLTYPE SetLevel(double value) = 0;                            // slot 15
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetOption21(int value) = 0;                            // slot 21
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetOption23(int value) = 0;                            // slot 23
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetOption25(bool* flag, double* first, double* second) = 0; // slot 25
+};
+__CRT_UUID_DECL(IZUVOAC3DecoderConfig, 0xe4539501, 0xc609, 0x46ea, 0xad, 0x2a, 0x0e, 0x97, 0x00, 0x24, 0x56, 0x83)
