@@ -644,6 +644,8 @@ HRESULT CZUVOEasyPlayer::GetState(long* state)
     ComPtr<IMediaControl> control = MediaControl();
     if (!control)
         return E_POINTER;
+    // A graph in transition is asked again, up to 100 times; a settled answer is the state, and
+    // asking a settled graph again would only repeat it.
     OAFilterState current = State_Stopped;
     HRESULT hr = S_OK;
     for (int query = 0; query < 100; ++query) {
@@ -652,8 +654,9 @@ HRESULT CZUVOEasyPlayer::GetState(long* state)
             Error(hr);
             return hr;
         }
-        if (hr == VFW_S_STATE_INTERMEDIATE)
-            Sleep(0);
+        if (hr != VFW_S_STATE_INTERMEDIATE)
+            break;
+        Sleep(0);
     }
     switch (current) {
     case State_Stopped: *state = ZUVO_ENGINE_STOPPED; break;

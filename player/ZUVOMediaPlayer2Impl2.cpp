@@ -207,6 +207,7 @@ namespace {
 
 // Paints a window of the calling thread at once; another thread's window is only invalidated, so
 // that its thread paints it when it next handles its messages and nobody waits for that thread.
+// Either way nothing is left to wait for afterwards: the painting is done or is that thread's.
 void RepaintWindow(HWND window)
 {
     if (!window)
@@ -215,25 +216,19 @@ void RepaintWindow(HWND window)
         UpdateWindow(window);
     else
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE);
-    Sleep(5);
 }
 
 }  // namespace
 
 void CZUVOMediaPlayer2Impl2::RepaintWindows(CZUVOEngineThread& engine, bool topLevel)
 {
-    // The video window belongs to the engine's thread, which paints it itself.
-    auto painted = std::make_shared<bool>(false);
-    engine.Invoke([painted](IZUVOEasyPlayerBase& e) {
+    // The video window belongs to the engine's thread, which paints it itself before it answers.
+    engine.Invoke([](IZUVOEasyPlayerBase& e) {
         HWND video = nullptr;
-        if (SUCCEEDED(e.GetVideoWindowHandle(&video)) && video) {
+        if (SUCCEEDED(e.GetVideoWindowHandle(&video)) && video)
             UpdateWindow(video);
-            *painted = true;
-        }
         return S_OK;
     });
-    if (*painted)
-        Sleep(5);
     const HWND window = m_Preview.hWnd;
     if (window) {
         RepaintWindow(window);
