@@ -246,7 +246,7 @@ HRESULT CFennorPlayerMediaDetector::GetSourceKindFromPath(std::wstring& resolved
 // ---------------------------------------------------------------------------------------------
 // Analysis
 
-HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD options)
+HRESULT STDMETHODCALLTYPE CFennorPlayerMediaDetector::Analyze(const wchar_t* path, DWORD)
 try {
     CAutoLock lock(m_cs);
     CAutoLock building(ZUVOGraphBuildingLock());
@@ -255,7 +255,6 @@ try {
     if (!path)
         return E_POINTER;
     m_sPath = path;
-    m_dwAnalyzeOptions = options;
     HRESULT hr = RunAnalysis();
     return FAILED(hr) ? hr : S_OK;
 }
@@ -411,7 +410,7 @@ HRESULT CFennorPlayerMediaDetector::TryTestGraph(const FilterChoice& choice, con
     hr = GetClsid(m_pSplitter.Get(), &splitterClsid);
     if (FAILED(hr))
         return hr;
-    if (!Unclocked() && CannotStopWithSeveralStreams(m_pSplitter.Get()))
+    if (CannotStopWithSeveralStreams(m_pSplitter.Get()))
         return VFW_E_UNSUPPORTED_STREAM;
 
     if (m_iLastOutputPinCount == 1) {
@@ -698,8 +697,7 @@ HRESULT CFennorPlayerMediaDetector::ConnectReaderAndSplitter(CFennorGraph& graph
                 }
             }
         }
-        if (connected && DescribesEveryStream(splitter.Get()) &&
-            (Unclocked() || !CannotStopWithSeveralStreams(splitter.Get())))
+        if (connected && DescribesEveryStream(splitter.Get()) && !CannotStopWithSeveralStreams(splitter.Get()))
             return S_OK;
         if (connected)
             (*graph.GetFilterGraph2())->Disconnect(output.Get());

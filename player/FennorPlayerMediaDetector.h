@@ -91,7 +91,6 @@ private:
     using FilterPtr = Microsoft::WRL::ComPtr<IBaseFilter>;
 
     HRESULT RunAnalysis();
-    bool Unclocked() const { return (m_dwAnalyzeOptions & ZUVO_ANALYZE_UNCLOCKED) != 0; }
     HRESULT TryTestGraph(const FilterChoice& choice, const std::wstring& path);
     HRESULT AnalyzeByKind();
     HRESULT AnalyzeDiscSource();
@@ -151,7 +150,6 @@ private:
     CCritSec m_cs;
     std::wstring m_sPath;  // the input of the analysis; the results below
     DWORD m_dwSourceFlags = 0;
-    DWORD m_dwAnalyzeOptions = 0;  // ZUVO_ANALYZE_* of the running analysis
     GUID m_guidKind = GUID_NULL;
     CLSID m_clsidSource = GUID_NULL;
     CLSID m_clsidSplitter = GUID_NULL;

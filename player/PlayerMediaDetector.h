@@ -32,16 +32,10 @@ struct SOURCEMEDIAINFO {
 };
 static_assert(sizeof(SOURCEMEDIAINFO) == 720, "SOURCEMEDIAINFO layout");
 
-// Analyze's options. 0: the medium is for a graph that plays it in real time, so a splitter that
-// cannot be stopped safely there (Wine's AVI Splitter with several streams) is passed over for
-// the platform's next choice. ZUVO_ANALYZE_UNCLOCKED: the medium is read by an unclocked graph
-// without renderers (a conversion), which keeps every splitter and so the streams as they are.
-constexpr DWORD ZUVO_ANALYZE_UNCLOCKED = 1;
-
 MIDL_INTERFACE("B673ADAF-7CB9-4513-8320-7C108D7937D5")
 IPlayerMediaAnalyzer : public IUnknown
 {
-    // Replaces every result by those of the path, with the options above.
+    // Replaces every result by those of the path; the second argument is not used (pass 0).
     virtual HRESULT STDMETHODCALLTYPE Analyze(const wchar_t* path, DWORD reserved) = 0;             // slot 3
     virtual HRESULT STDMETHODCALLTYPE GetSourceFlags(DWORD* flags) = 0;                             // slot 4
     virtual HRESULT STDMETHODCALLTYPE GetSourceKind(GUID* kind) = 0;                                // slot 5

@@ -132,9 +132,7 @@ HRESULT CFennorBatchEncoder::AnalyzeInput(CFennorBEOneFileSource* file)
     if (FAILED(hr))
         return Fail(hr, "Can't create the media detector");
     const InputFile input = ReadInputFile(file);
-    // A conversion reads the input on an unclocked graph and keeps the streams as the splitter
-    // gives them; a preview plays it.
-    hr = detector->Analyze(input.path.c_str(), IsPreview() ? 0 : ZUVO_ANALYZE_UNCLOCKED);
+    hr = detector->Analyze(input.path.c_str(), 0);
     if (FAILED(hr))
         return Fail(hr, "Can't analyse the input file");
 

@@ -22,13 +22,12 @@ struct Detected {
     GUID splitter2 = GUID_NULL;
 };
 
-// The detector's results as a conversion-mode encoder asks for them.
 Detected Detect(const std::wstring& path)
 {
     Detected d;
     ComPtr<IPlayerMediaAnalyzer> detector;
     EXPECT_EQ(S_OK, CreatePlayerMediaDetector(detector.GetAddressOf(), nullptr));
-    EXPECT_EQ(S_OK, detector->Analyze(path.c_str(), ZUVO_ANALYZE_UNCLOCKED));
+    EXPECT_EQ(S_OK, detector->Analyze(path.c_str(), 0));
     detector->GetSourceKind(&d.kind);
     detector->GetSourceFilterClsid(&d.source);
     detector->GetSplitterClsid(&d.splitter);
