@@ -414,6 +414,14 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
                 break;
             }
             auto failing = ConversionJob(input, output, container, video, Audio::Direct);
+            if (c.what == Break::NoEncoderModule) {
+                // An encoder the loader knows by its alias but finds no module of.
+                auto* chooser = dynamic_cast<CFennorBECmVideoSettings*>(failing->GetVideoStream(0)->GetStreamSettings());
+                ASSERT_NE(nullptr, chooser);
+                auto* mpeg4 = dynamic_cast<CFennorBECmVideoSettingZUVO*>(chooser->Item(static_cast<unsigned long>(chooser->GetChoice())));
+                ASSERT_NE(nullptr, mpeg4);
+                mpeg4->guidEncoder = ZUVOFilterAliasId(ZUVOFilterAlias::MovSource);
+            }
             const std::wstring next = Output(L"next.avi");
             auto good = ConversionJob(Input(), next, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
             ASSERT_EQ(S_OK, encoder->AddJob(failing.get())) << Narrow(m_errors.Text());
