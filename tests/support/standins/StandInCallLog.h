@@ -6,7 +6,10 @@
 //     long WINAPI StandInGetCallLog(char* buffer, long capacity)
 //     void WINAPI StandInClearCallLog()
 // (tests/support/StandInCalls.h is the reader). The text holds one line per call, the fields
-// separated by tabs: instance, interface, slot, operation, then one field per argument.
+// separated by tabs: instance, interface, slot, operation, then one field per argument. When the
+// environment names a file in ZUVO_STANDIN_CALL_LOG, every line is also appended to that file
+// after the module's file name and a tab, so that a test reads what the stand-ins of a child
+// process recorded (StandInCalls::FromFile).
 #include <windows.h>
 #include <strmif.h>
 
