@@ -190,7 +190,17 @@ HRESULT CFennorBatchEncoder::RunQueue()
         JobOutput output;
         if (SUCCEEDED(m_pWriter->GetCurrentFileName(&output.path)))
             output.existed = FileExists(output.path);
-        const HRESULT ended = RunPasses(j, *record, job, &output);
+        // An allocation that fails anywhere in the job fails that job, not the run.
+        bool outOfMemory = true;
+        HRESULT ended = GuardCom([&]() -> HRESULT {
+            const HRESULT passes = RunPasses(j, *record, job, &output);
+            outOfMemory = false;
+            return passes;
+        });
+        if (outOfMemory) {
+            JobError(ended, "Out of memory...", job);
+            ended = S_OK;
+        }
         // A job the run ends in has failed too.
         if (FAILED(ended) && SUCCEEDED(m_hrJobFailure))
             m_hrJobFailure = ended;
@@ -209,6 +219,9 @@ HRESULT CFennorBatchEncoder::RunPasses(unsigned long j, JobRecord& record, CFenn
 {
     const long passCount = record.IsTwoPass() ? 2 : 1;
     for (long p = 0; p < passCount; ++p) {
+        // A second pass after a failed first one has no statistics to work from.
+        if (p == 1 && FAILED(m_hrJobFailure))
+            break;
         StopGraph();
         if (p == 1)
             record.SetPass(2);
