@@ -66,3 +66,40 @@ constexpr GUID ZUVO_AUDIOWRITER_FORMAT_WAVE = {0xfad40d11, 0xdd16, 0x4dba, {0x8b
 // The format type of the FLAC encoder's output; its format block holds the sample rate as the
 // third 32-bit value. {1CDC48AC-4C24-4B8B-982B-7007A29D83C4}
 constexpr GUID ZUVO_FORMAT_FLAC = {0x1cdc48ac, 0x4c24, 0x4b8b, {0x98, 0x2b, 0x70, 0x07, 0xa2, 0x9d, 0x83, 0xc4}};
+
+// The MP4 muxer (alias 18): container flavour (1 MP4, 3 PSP, else the 3GPP specification value),
+// size limit, hint tracks and chapter marks.
+MIDL_INTERFACE("DC7A83FB-BA7E-4174-9A0D-0149393DDDD6")
+IFennorMp4MuxerSetup : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;                          // slot 3
+    virtual HRESULT STDMETHODCALLTYPE SetFlavour(DWORD flavour) = 0;            // slot 4
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;                          // slot 5
+    virtual HRESULT STDMETHODCALLTYPE SetMaxFileSize(LONGLONG bytes) = 0;       // slot 6
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;                          // slot 7
+    virtual HRESULT STDMETHODCALLTYPE SetHintTracks(BYTE on) = 0;               // slot 8
+    // 100-ns units.
+    virtual HRESULT STDMETHODCALLTYPE AddChapter(LONGLONG time) = 0;            // slot 9
+};
+__CRT_UUID_DECL(IFennorMp4MuxerSetup, 0xdc7a83fb, 0xba7e, 0x4174, 0x9a, 0x0d, 0x01, 0x49, 0x39, 0x3d, 0xdd, 0xd6)
+
+// The MP4 muxer's tags: zero-terminated narrow texts.
+MIDL_INTERFACE("4E968683-F040-41D2-B1DA-0D35881C499C")
+IFennorMp4MuxerTags : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;                          // slot 3
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;                          // slot 4
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;                          // slot 5
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;                          // slot 6
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;                          // slot 7
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;                          // slot 8
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;                          // slot 9
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;                         // slot 10
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;                         // slot 11
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;                         // slot 12
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;                         // slot 13
+    virtual HRESULT STDMETHODCALLTYPE SetArtist(const char* text) = 0;          // slot 14
+    virtual HRESULT STDMETHODCALLTYPE SetTitle(const char* text) = 0;           // slot 15
+    virtual HRESULT STDMETHODCALLTYPE SetComment(const char* text) = 0;         // slot 16
+};
+__CRT_UUID_DECL(IFennorMp4MuxerTags, 0x4e968683, 0xf040, 0x41d2, 0xb1, 0xda, 0x0d, 0x35, 0x88, 0x1c, 0x49, 0x9c)

@@ -2,12 +2,13 @@
 
 #include "batchencoder/writers/FennorBEAudioWriter.h"
 #include "batchencoder/writers/FennorBEAviWriter.h"
+#include "batchencoder/writers/FennorBEMp4Writer.h"
 #include "settings/FennorBECmEnumerations.h"
 
 namespace {
 
 const FennorBEWriterClass kAviWriter = {"CFennorBEAviWriter", &CreateWriterObject<CFennorBEAviWriter>};
-const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", nullptr};
+const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", &CreateWriterObject<CFennorBEMp4Writer>};
 const FennorBEWriterClass kWmfWriter = {"CFennorBEWmfWriter", nullptr};
 const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", &CreateWriterObject<CFennorBEFlvWriter>};
 const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", nullptr};

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "batchencoder/writers/FennorBEMp4Writer.h"
 #include "batchencoder/writers/FennorBEWriterFactory.h"
 #include "settings/audio/FennorBECmAudioCodecSettings.h"
 
@@ -224,4 +225,117 @@ TEST_F(ContainerWriters, TheFlvMuxerAndTheFlacSinkReceiveTheJobsStreams)
                             "Received(1, " + audio + ", 50, " + std::to_string(audioBytes) + ")"));
     EXPECT_THAT(Texts(flac, "Sink"), ElementsAre("Received(0, " + audio + ", 50, " + std::to_string(audioBytes) + ")"));
     EXPECT_EQ(static_cast<size_t>(audioBytes), ReadFileBytes(Output(L"tune.flac")).size());
+}
+
+// The MP4 writer: flavour, hint tracks, extension and size limit per container and settings;
+// chapters from the bookmarks and tags from the segments or the media comment.
+TEST_F(ContainerWriters, TheMp4WriterTellsItsMuxerTheFlavourAndNamesTheFile)
+{
+    StandInCalls muxer(L"ZUVOmp4Writer.ax");
+    ASSERT_TRUE(muxer.Loaded());
+    struct Case {
+        const char* name;
+        long container;
+        const char* fileExt;
+        long specification;  // -1: the default
+        bool hints;
+        LONGLONG megabytes;
+        HRESULT result;
+        std::vector<std::string> calls;
+        const wchar_t* written;
+    };
+    const Case cases[] = {
+        {"MP4", FennorBEContainer::MP4, "mp4", -1, false, 0, S_OK, {"SetFlavour(1)", "SetHintTracks(0)"}, L"movie.mp4"},
+        {"MP4 with hint tracks and a limit", FennorBEContainer::MP4, ".m4v", -1, true, 700, S_OK,
+         {"SetFlavour(1)", "SetHintTracks(1)", "SetMaxFileSize(726663168)"}, L"movie.m4v"},
+        {"MP4 without an extension", FennorBEContainer::MP4, "", -1, false, 0, S_OK, {"SetFlavour(1)", "SetHintTracks(0)"},
+         L"movie.avi"},
+        {"PSP", FennorBEContainer::PSP, "mp4", -1, false, 0, S_OK, {"SetFlavour(3)"}, L"movie.MP4"},
+        {"3GPP2", FennorBEContainer::GPP3, "mp4", 4, false, 0, S_OK, {"SetFlavour(4)"}, L"movie.3g2"},
+        {"3GPP for DoCoMo", FennorBEContainer::GPP3, "mp4", 6, false, 0, S_OK, {"SetFlavour(6)"}, L"movie.3gp"},
+        // An extension that would lead the output elsewhere is refused before the muxer hears of it.
+        {"an extension with a path", FennorBEContainer::MP4, "mp4\\..\\x", -1, false, 0, E_INVALIDARG, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muxer.Clear();
+        auto job = ConversionJob(Input(), Output(L"movie.avi"), c.container, Video::Direct, Audio::Direct);
+        CFennorBECmFileFormatSettings* format = betest::FormatOf(*job);
+        format->sFileExt.value = c.fileExt;
+        format->bMP4UseHintTracks.value = c.hints;
+        format->llSplittingSize.value = c.megabytes;
+        if (c.specification >= 0) {
+            ASSERT_EQ(S_OK, format->e3GPPSpecification.SelectByValue(c.specification));
+        }
+        // The job's own check refuses the extension first; the writer refuses it as well.
+        HRESULT hr = m_encoder->CreateWriter(job.get());
+        EXPECT_EQ(c.result, hr) << Narrow(m_errors.Text());
+        EXPECT_EQ(c.calls, Texts(muxer, "IFennorMp4MuxerSetup"));
+        if (c.written) {
+            std::wstring name;
+            EXPECT_EQ(S_OK, m_encoder->GetWriter()->GetCurrentFileName(&name));
+            EXPECT_EQ(Output(c.written), name);
+        }
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
+    {
+        // The writer itself, handed such settings directly.
+        HRESULT hr = E_FAIL;
+        CFennorBEMp4Writer writer(m_encoder.get(), &hr);
+        auto format = betest::MakeFormat(FennorBEContainer::MP4);
+        format->sFileExt.value = "..\\..\\evil";
+        EXPECT_EQ(E_INVALIDARG, writer.SetFileFormatSettings(format.get()));
+        format->sFileExt.value = "mp4";
+        EXPECT_EQ(S_OK, writer.SetFileFormatSettings(format.get()));
+    }
+    // Two video streams are refused.
+    auto job = ConversionJob(Input(), Output(L"two.mp4"), FennorBEContainer::MP4, Video::Direct, Audio::None);
+    betest::FormatOf(*job)->sFileExt.value = "mp4";
+    Append(job->m_vVideoStreams, VideoDest(Video::Direct));
+    EXPECT_EQ(E_INVALIDARG, m_encoder->CreateWriter(job.get()));
+}
+
+TEST_F(ContainerWriters, TheMp4WriterHandsOnChaptersAndTags)
+{
+    StandInCalls muxer(L"ZUVOmp4Writer.ax");
+    auto job = ConversionJob(Input(), Output(L"tags.mp4"), FennorBEContainer::MP4, Video::Direct, Audio::Direct,
+                             0, kSecond);
+    betest::FormatOf(*job)->sFileExt.value = "mp4";
+    CFennorBEOneFileSource* file = job->GetSource(0);
+    CFennorBESourceSegment* first = file->GetSegment(0);
+    first->vBookmark = {0, 3000000};
+    first->cMetaTitle = "Segment title";
+    first->cMetaArtist = "Segment artist";
+    auto second = MakeSegment(kSecond, 2 * kSecond);
+    second->vBookmark = {6000000};
+    Append(file->vInpSegments, std::move(second));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> comment;
+        std::vector<std::string> tags;  // per segment: artist, title, comment
+    };
+    const Case cases[] = {
+        {"the segments' texts",
+         {},
+         {"SetArtist(Segment artist)", "SetTitle(Segment title)", "SetComment()", "SetArtist()", "SetTitle()",
+          "SetComment()"}},
+        {"the media comment's title only",
+         {{"title", "Comment title"}},
+         {"SetArtist()", "SetTitle(Comment title)", "SetComment()", "SetArtist()", "SetTitle(Comment title)",
+          "SetComment()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muxer.Clear();
+        job->GetMediaComment().Clear();
+        for (const auto& entry : c.comment)
+            job->GetMediaComment().Add(entry.first, entry.second);
+        ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get())) << Narrow(m_errors.Text());
+        EXPECT_THAT(Texts(muxer, "IFennorMp4MuxerSetup"),
+                    ElementsAre("SetFlavour(1)", "SetHintTracks(0)", "AddChapter(0)", "AddChapter(3000000)",
+                                "AddChapter(6000000)"));
+        EXPECT_EQ(c.tags, Texts(muxer, "IFennorMp4MuxerTags"));
+        EXPECT_EQ(S_FALSE, m_encoder->GetWriter()->SetChapters(job.get()));
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
 }

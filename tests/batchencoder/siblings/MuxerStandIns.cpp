@@ -1,14 +1,66 @@
 // The muxer and file sink stand-ins of the batch encoder's writers: the AVI writer (alias 02),
 // the audio writer (05), the FLV muxer (2C) and the test renderer that is also the FLAC sink
-// (1B), all on the kit's file sink (tests/support/standins/StandInMuxers.h).
+// (1B), all on the kit's file sink (tests/support/standins/StandInMuxers.h); and the MP4 muxer
+// (18), a file sink that records its setup and tag calls.
 #include "SiblingStandIns.h"
+#include "batchencoder/writers/FennorBEMuxerInterfaces.h"
 #include "tests/support/standins/StandInMuxers.h"
 
+using standin::Arg;
+
 namespace siblings {
+
+namespace {
+
+class CMp4Muxer : public standin::CStandInFileSink, public IFennorMp4MuxerSetup, public IFennorMp4MuxerTags {
+public:
+    explicit CMp4Muxer(const CLSID& clsid) : CStandInFileSink(L"MP4 muxer stand-in", clsid, {L"Input 0", L"Input 1", L"Input 2"}) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (IsEqualIID(riid, __uuidof(IFennorMp4MuxerSetup)))
+            return GetInterface(static_cast<IFennorMp4MuxerSetup*>(this), ppv);
+        if (IsEqualIID(riid, __uuidof(IFennorMp4MuxerTags)))
+            return GetInterface(static_cast<IFennorMp4MuxerTags*>(this), ppv);
+        return CStandInFileSink::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    // IFennorMp4MuxerSetup and IFennorMp4MuxerTags share the reserved slots' names.
+    STDMETHODIMP Reserved3() override { return RecordReserved("IFennorMp4Muxer", 3); }
+    STDMETHODIMP SetFlavour(DWORD flavour) override { return RecordValue(kSetup, 4, "SetFlavour", Arg(flavour)); }
+    STDMETHODIMP Reserved5() override { return RecordReserved("IFennorMp4Muxer", 5); }
+    STDMETHODIMP SetMaxFileSize(LONGLONG bytes) override { return RecordValue(kSetup, 6, "SetMaxFileSize", Arg(bytes)); }
+    STDMETHODIMP Reserved7() override { return RecordReserved("IFennorMp4Muxer", 7); }
+    STDMETHODIMP SetHintTracks(BYTE on) override { return RecordValue(kSetup, 8, "SetHintTracks", Arg(static_cast<int>(on))); }
+    STDMETHODIMP AddChapter(LONGLONG time) override { return RecordValue(kSetup, 9, "AddChapter", Arg(time)); }
+    STDMETHODIMP Reserved4() override { return RecordReserved(kTags, 4); }
+    STDMETHODIMP Reserved6() override { return RecordReserved(kTags, 6); }
+    STDMETHODIMP Reserved8() override { return RecordReserved(kTags, 8); }
+    STDMETHODIMP Reserved9() override { return RecordReserved(kTags, 9); }
+    STDMETHODIMP Reserved10() override { return RecordReserved(kTags, 10); }
+    STDMETHODIMP Reserved11() override { return RecordReserved(kTags, 11); }
+    STDMETHODIMP Reserved12() override { return RecordReserved(kTags, 12); }
+    STDMETHODIMP Reserved13() override { return RecordReserved(kTags, 13); }
+    STDMETHODIMP SetArtist(const char* text) override { return RecordValue(kTags, 14, "SetArtist", Arg(text)); }
+    STDMETHODIMP SetTitle(const char* text) override { return RecordValue(kTags, 15, "SetTitle", Arg(text)); }
+    STDMETHODIMP SetComment(const char* text) override { return RecordValue(kTags, 16, "SetComment", Arg(text)); }
+
+private:
+    static constexpr const char* kSetup = "IFennorMp4MuxerSetup";
+    static constexpr const char* kTags = "IFennorMp4MuxerTags";
+};
+
+}  // namespace
 
 const standin::CreateFunction CreateTestRenderer = &standin::CreateObject<standin::CStandInFlacSink>;
 const standin::CreateFunction CreateAviWriter = &standin::CreateObject<standin::CStandInAviWriter>;
 const standin::CreateFunction CreateAudioWriter = &standin::CreateObject<standin::CStandInAudioWriter>;
 const standin::CreateFunction CreateFlvMuxer = &standin::CreateObject<standin::CStandInFlvMuxer>;
+const standin::CreateFunction CreateMp4Muxer = &standin::CreateObject<CMp4Muxer>;
 
 }  // namespace siblings
