@@ -253,3 +253,51 @@ TEST_F(ConvertJobSample, ATwoPassJobRunsBothPassesThroughTheMpeg4Encoder)
     EXPECT_EQ(1, back.audioStreams);
     EXPECT_EQ(static_cast<long long>(SourcePcm(m_spec).size()), back.audioBytes);
 }
+
+TEST_F(ConvertJobSample, AnMp4JobNamesItsOutputByTheFlavourAndHandsOnChaptersAndTags)
+{
+    struct Case {
+        const char* name;
+        long container;
+        long specification;
+        const wchar_t* written;
+        const char* flavour;
+    };
+    const Case cases[] = {
+        {"MP4", FennorBEContainer::MP4, -1, L"movie.mp4", "SetFlavour(1)"},
+        {"3GPP", FennorBEContainer::GPP3, 2, L"movie.3gp", "SetFlavour(2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = ConversionJob(Input(), Output(L"movie.avi"), c.container, Video::Mpeg4, Audio::Pcm);
+        CFennorBECmFileFormatSettings* format = betest::FormatOf(*job);
+        format->sFileExt.value = "mp4";
+        if (c.specification >= 0) {
+            ASSERT_EQ(S_OK, format->e3GPPSpecification.SelectByValue(c.specification));
+        }
+        CFennorBESourceSegment* segment = job->GetSource(0)->GetSegment(0);
+        segment->vBookmark = {0, 10000000};
+        segment->cMetaTitle = "A title";
+        segment->cMetaArtist = "An artist";
+        segment->cMetaComment = "A comment";
+        const std::wstring log = Output(L"mp4-calls.log");
+        DeleteFileW(log.c_str());
+        ScopedEnvironment calls(L"ZUVO_STANDIN_CALL_LOG", log);
+        std::vector<std::string> lines;
+        ASSERT_EQ(0u, Run(Quoted(JobFile(*job, L"mp4.xml")) + Modules(), &lines)) << ::testing::PrintToString(lines);
+        ExpectReportLines(lines, "done 0x00000000");
+        EXPECT_TRUE(Exists(Output(c.written)));
+        EXPECT_FALSE(Exists(Output(L"movie.avi")));
+        std::vector<std::string> texts;
+        for (const StandInCall& call : StandInCalls::FromFile(log, "ZUVOmp4Writer.ax"))
+            if (call.interfaceName != "Sink")
+                texts.push_back(call.Text());
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(c.flavour, texts.front());
+        EXPECT_THAT(texts, ::testing::IsSupersetOf({std::string("AddChapter(0)"), std::string("AddChapter(10000000)"),
+                                                   std::string("SetArtist(An artist)"), std::string("SetTitle(A title)"),
+                                                   std::string("SetComment(A comment)"),
+                                                   "SetFileName(" + Narrow(Output(c.written)) + ")"}));
+        DeleteFileW(Output(c.written).c_str());
+    }
+}
