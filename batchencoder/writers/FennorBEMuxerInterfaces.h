@@ -103,3 +103,28 @@ IFennorMp4MuxerTags : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE SetComment(const char* text) = 0;         // slot 16
 };
 __CRT_UUID_DECL(IFennorMp4MuxerTags, 0x4e968683, 0xf040, 0x41d2, 0xb1, 0xda, 0x0d, 0x35, 0x88, 0x1c, 0x49, 0x9c)
+
+// The MPEG program and transport stream muxer (alias 31).
+MIDL_INTERFACE("D6B597D4-78C8-443A-BDC7-5E7D3A4DE66F")
+IFennorMpegMuxerSetup : public IUnknown
+{
+    // Called with 0.
+    virtual HRESULT STDMETHODCALLTYPE Initialise(DWORD value) = 0;              // slot 3
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;                          // slot 4
+    // 1 MPEG-1, 2 VCD, 3 MPEG-2, 4 SVCD, 5 MVCD, 6 DVD, 7 transport stream.
+    virtual HRESULT STDMETHODCALLTYPE SetFormat(DWORD format) = 0;              // slot 5
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;                          // slot 6
+    // Kilobytes; 0 for no limit.
+    virtual HRESULT STDMETHODCALLTYPE SetMaxSizeKB(DWORD kilobytes) = 0;        // slot 7
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;                          // slot 8
+    virtual HRESULT STDMETHODCALLTYPE GetOutputSizeKB(DWORD* kilobytes) = 0;    // slot 9
+};
+__CRT_UUID_DECL(IFennorMpegMuxerSetup, 0xd6b597d4, 0x78c8, 0x443a, 0xbd, 0xc7, 0x5e, 0x7d, 0x3a, 0x4d, 0xe6, 0x6f)
+
+// The MPEG muxer's statistic value; the second argument is passed as 0.
+MIDL_INTERFACE("6F8437C2-0D71-46E7-BBB0-5A3FFCEAA45E")
+IFennorMpegMuxerStatistics : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetCounter(LONGLONG* value, DWORD reserved) = 0;  // slot 3
+};
+__CRT_UUID_DECL(IFennorMpegMuxerStatistics, 0x6f8437c2, 0x0d71, 0x46e7, 0xbb, 0xb0, 0x5a, 0x3f, 0xfc, 0xea, 0xa4, 0x5e)

@@ -3,6 +3,7 @@
 #include "batchencoder/writers/FennorBEAudioWriter.h"
 #include "batchencoder/writers/FennorBEAviWriter.h"
 #include "batchencoder/writers/FennorBEMp4Writer.h"
+#include "batchencoder/writers/FennorBEMpegWriter.h"
 #include "settings/FennorBECmEnumerations.h"
 
 namespace {
@@ -11,7 +12,7 @@ const FennorBEWriterClass kAviWriter = {"CFennorBEAviWriter", &CreateWriterObjec
 const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", &CreateWriterObject<CFennorBEMp4Writer>};
 const FennorBEWriterClass kWmfWriter = {"CFennorBEWmfWriter", nullptr};
 const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", &CreateWriterObject<CFennorBEFlvWriter>};
-const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", nullptr};
+const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", &CreateWriterObject<CFennorBEMpegWriter>};
 const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", &CreateWriterObject<CFennorBEAudioWriter>};
 const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", &CreateWriterObject<CFennorBEAudioWriterFLAC>};
 const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", nullptr};

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "batchencoder/writers/FennorBEMp4Writer.h"
+#include "batchencoder/writers/FennorBEMpegWriter.h"
 #include "batchencoder/writers/FennorBEWriterFactory.h"
 #include "settings/audio/FennorBECmAudioCodecSettings.h"
 
@@ -338,4 +339,72 @@ TEST_F(ContainerWriters, TheMp4WriterHandsOnChaptersAndTags)
         EXPECT_EQ(S_FALSE, m_encoder->GetWriter()->SetChapters(job.get()));
         EXPECT_EQ(S_OK, m_encoder->ResetRun());
     }
+}
+
+// The MPEG writer: the format number of each container, the size limit in kilobytes, the bytes
+// written read back, and its own extension.
+TEST_F(ContainerWriters, TheMpegWriterSelectsTheFormatAndTheLimit)
+{
+    StandInCalls muxer(L"ZUVOMpegMuxer.ax");
+    ASSERT_TRUE(muxer.Loaded());
+    struct Case {
+        long container;
+        LONGLONG megabytes;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {FennorBEContainer::MPEG1, 0, {"Initialise(0)", "SetFormat(1)", "SetMaxSizeKB(0)"}},
+        {FennorBEContainer::VCD, 700, {"Initialise(0)", "SetFormat(2)", "SetMaxSizeKB(709632)"}},
+        {FennorBEContainer::MPEG2, 4, {"Initialise(0)", "SetFormat(3)", "SetMaxSizeKB(3796)"}},
+        {FennorBEContainer::SVCD, 0, {"Initialise(0)", "SetFormat(4)", "SetMaxSizeKB(0)"}},
+        {FennorBEContainer::MVCD, 0, {"Initialise(0)", "SetFormat(5)", "SetMaxSizeKB(0)"}},
+        {FennorBEContainer::DVD, 0, {"Initialise(0)", "SetFormat(6)", "SetMaxSizeKB(0)"}},
+        {FennorBEContainer::MPEG2TS, 0, {"Initialise(0)", "SetFormat(7)", "SetMaxSizeKB(0)"}},
+        {FennorBEContainer::MPEGTSHD, 0, {"Initialise(0)", "SetFormat(7)", "SetMaxSizeKB(0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        muxer.Clear();
+        auto job = ConversionJob(Input(), Output(L"movie.avi"), c.container, Video::Direct, Audio::Direct);
+        betest::FormatOf(*job)->llSplittingSize.value = c.megabytes;
+        ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get())) << Narrow(m_errors.Text());
+        EXPECT_EQ(c.calls, Texts(muxer, "IFennorMpegMuxerSetup"));
+        std::wstring name;
+        EXPECT_EQ(S_OK, m_encoder->GetWriter()->GetCurrentFileName(&name));
+        EXPECT_EQ(Output(L"movie.mpg"), name);
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
+    // Limits beyond 32 bits of kilobytes stay the largest limit.
+    EXPECT_EQ(0xFFFFFFFFu, CFennorBEMpegWriter::LimitKilobytes(0x7FFFFFFFFFFFLL));
+    EXPECT_EQ(0u, CFennorBEMpegWriter::LimitKilobytes(-1));
+    EXPECT_EQ(0u, CFennorBEMpegWriter::FormatNumber(FennorBEContainer::AVI));
+
+    // The bytes written, from the muxer's kilobytes.
+    auto job = ConversionJob(Input(), Output(L"size.mpg"), FennorBEContainer::MPEG2, Video::Direct, Audio::Direct);
+    ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get()));
+    SetEnvironmentVariableW(L"ZUVO_STANDIN_MPEG_KB", L"1500");
+    EXPECT_EQ(1536000, m_encoder->GetWriter()->GetOutputSize());
+    SetEnvironmentVariableW(L"ZUVO_STANDIN_MPEG_KB", nullptr);
+    EXPECT_EQ(0, m_encoder->GetWriter()->GetMuxerCounter());
+    EXPECT_EQ(S_OK, m_encoder->ResetRun());
+
+    // Another container code handed to the writer itself: refused once the muxer is there.
+    HRESULT hr = E_FAIL;
+    CFennorBEMpegWriter writer(m_encoder.get(), &hr);
+    auto format = betest::MakeFormat(FennorBEContainer::AVI);
+    EXPECT_EQ(E_INVALIDARG, writer.SetFileFormatSettings(format.get()));
+    EXPECT_EQ(S_OK, writer.Validate());
+    EXPECT_EQ(0, writer.GetOutputSize());
+}
+
+TEST_F(ContainerWriters, AnMpegJobConvertsAndReportsTheBytesWritten)
+{
+    Host host;
+    host.Attach(*m_encoder);
+    const std::wstring output = Output(L"movie.mpg");
+    auto job = ConversionJob(Input(), Output(L"movie.avi"), FennorBEContainer::MPEG2, Video::Direct, Audio::Direct);
+    ASSERT_TRUE(QueueAndRun(*m_encoder, {job.get()}));
+    EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
+    EXPECT_TRUE(Exists(output));
+    EXPECT_FALSE(Exists(Output(L"movie.avi")));
 }

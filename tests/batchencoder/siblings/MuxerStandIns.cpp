@@ -1,7 +1,9 @@
 // The muxer and file sink stand-ins of the batch encoder's writers: the AVI writer (alias 02),
 // the audio writer (05), the FLV muxer (2C) and the test renderer that is also the FLAC sink
 // (1B), all on the kit's file sink (tests/support/standins/StandInMuxers.h); and the MP4 muxer
-// (18), a file sink that records its setup and tag calls.
+// (18) and the MPEG muxer (31), file sinks that record their setup calls.
+#include <cstdlib>
+
 #include "SiblingStandIns.h"
 #include "batchencoder/writers/FennorBEMuxerInterfaces.h"
 #include "tests/support/standins/StandInMuxers.h"
@@ -55,6 +57,72 @@ private:
     static constexpr const char* kTags = "IFennorMp4MuxerTags";
 };
 
+// The MPEG muxer: a file sink that records its setup. The kilobytes written are the bytes it
+// received / 1024, or the number the environment names in ZUVO_STANDIN_MPEG_KB; its statistic
+// is the number of samples received.
+class CMpegMuxer : public standin::CPrivateFace<standin::CStandInFileSink, IFennorMpegMuxerSetup> {
+public:
+    explicit CMpegMuxer(const CLSID& clsid)
+        : CPrivateFace("IFennorMpegMuxerSetup", {}, L"MPEG muxer stand-in", clsid,
+                       std::vector<std::wstring>{L"Input 0", L"Input 1", L"Input 2"})
+    {
+    }
+
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv && IsEqualIID(riid, __uuidof(IFennorMpegMuxerStatistics)))
+            return GetInterface(&m_statistics, ppv);
+        return CPrivateFace::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    STDMETHODIMP Initialise(DWORD value) override { return Value(3, "Initialise", Arg(value)); }
+    STDMETHODIMP Reserved4() override { return Reserved(4); }
+    STDMETHODIMP SetFormat(DWORD format) override { return Value(5, "SetFormat", Arg(format)); }
+    STDMETHODIMP Reserved6() override { return Reserved(6); }
+    STDMETHODIMP SetMaxSizeKB(DWORD kilobytes) override { return Value(7, "SetMaxSizeKB", Arg(kilobytes)); }
+    STDMETHODIMP Reserved8() override { return Reserved(8); }
+    STDMETHODIMP GetOutputSizeKB(DWORD* kilobytes) override
+    {
+        if (!kilobytes)
+            return E_POINTER;
+        char given[16] = {};
+        if (GetEnvironmentVariableA("ZUVO_STANDIN_MPEG_KB", given, sizeof(given)) > 0) {
+            *kilobytes = static_cast<DWORD>(std::strtoul(given, nullptr, 10));
+            return S_OK;
+        }
+        CAutoLock lock(m_csWrite);
+        LONGLONG bytes = 0;
+        for (LONGLONG received : m_vBytes)
+            bytes += received;
+        *kilobytes = static_cast<DWORD>(bytes / 1024);
+        return S_OK;
+    }
+
+private:
+    class CStatistics : public IFennorMpegMuxerStatistics {
+    public:
+        explicit CStatistics(CMpegMuxer* owner) : m_pOwner(owner) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return m_pOwner->QueryInterface(riid, ppv); }
+        STDMETHODIMP_(ULONG) AddRef() override { return m_pOwner->AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return m_pOwner->Release(); }
+        STDMETHODIMP GetCounter(LONGLONG* value, DWORD reserved) override
+        {
+            m_pOwner->Record("IFennorMpegMuxerStatistics", 3, "GetCounter", {Arg(reserved)});
+            if (!value)
+                return E_POINTER;
+            CAutoLock lock(m_pOwner->m_csWrite);
+            *value = 0;
+            for (long samples : m_pOwner->m_vSamples)
+                *value += samples;
+            return S_OK;
+        }
+
+    private:
+        CMpegMuxer* m_pOwner;
+    };
+    CStatistics m_statistics{this};
+};
+
 }  // namespace
 
 const standin::CreateFunction CreateTestRenderer = &standin::CreateObject<standin::CStandInFlacSink>;
@@ -62,5 +130,6 @@ const standin::CreateFunction CreateAviWriter = &standin::CreateObject<standin::
 const standin::CreateFunction CreateAudioWriter = &standin::CreateObject<standin::CStandInAudioWriter>;
 const standin::CreateFunction CreateFlvMuxer = &standin::CreateObject<standin::CStandInFlvMuxer>;
 const standin::CreateFunction CreateMp4Muxer = &standin::CreateObject<CMp4Muxer>;
+const standin::CreateFunction CreateMpegMuxer = &standin::CreateObject<CMpegMuxer>;
 
 }  // namespace siblings

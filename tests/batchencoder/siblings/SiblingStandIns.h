@@ -26,6 +26,7 @@ extern const standin::CreateFunction CreateAviWriter;
 extern const standin::CreateFunction CreateAudioWriter;
 extern const standin::CreateFunction CreateFlvMuxer;
 extern const standin::CreateFunction CreateMp4Muxer;
+extern const standin::CreateFunction CreateMpegMuxer;
 // The encoders (EncoderStandIns.cpp).
 extern const standin::CreateFunction CreateMpeg4Encoder;
 extern const standin::CreateFunction CreateH264Encoder;
