@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <array>
+
 // The AVI writer filter (filter alias ID 02): the largest file it may write.
 MIDL_INTERFACE("C8325861-3B95-4F72-B394-FC735CF60B91")
 IFennorMuxerSizeLimit : public IUnknown
@@ -128,3 +130,25 @@ IFennorMpegMuxerStatistics : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetCounter(LONGLONG* value, DWORD reserved) = 0;  // slot 3
 };
 __CRT_UUID_DECL(IFennorMpegMuxerStatistics, 0x6f8437c2, 0x0d71, 0x46e7, 0xbb, 0xb0, 0x5a, 0x3f, 0xfc, 0xea, 0xa4, 0x5e)
+
+// The ASF/WMF writer filter (alias 32), which also encodes: the Windows Media profile, built
+// from one record per stream (FennorBEWmfRecords.h).
+MIDL_INTERFACE("C334E941-3AF6-43ED-8112-13DA5FB43DFA")
+IFennorAsfProfileSetup : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE StartProfile() = 0;                                   // slot 3
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;                                      // slot 4
+    // The streams the profile holds.
+    virtual HRESULT STDMETHODCALLTYPE GetStreamCount(DWORD* count) = 0;                     // slot 5
+    virtual HRESULT STDMETHODCALLTYPE AddVideoStream(std::array<BYTE, 936> record) = 0;     // slot 6
+    virtual HRESULT STDMETHODCALLTYPE AddAudioStream(std::array<BYTE, 888> record) = 0;     // slot 7
+};
+__CRT_UUID_DECL(IFennorAsfProfileSetup, 0xc334e941, 0x3af6, 0x43ed, 0x81, 0x12, 0x13, 0xda, 0x5f, 0xb4, 0x3d, 0xfa)
+
+// The ASF/WMF writer filter's notification; what it tells the filter is the filter's.
+MIDL_INTERFACE("EDC846D3-7E03-4495-B486-79B52FB9E942")
+IFennorAsfWriterNotify : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Notify() = 0;  // slot 3
+};
+__CRT_UUID_DECL(IFennorAsfWriterNotify, 0xedc846d3, 0x7e03, 0x4495, 0xb4, 0x86, 0x79, 0xb5, 0x2f, 0xb9, 0xe9, 0x42)

@@ -7,6 +7,7 @@
 
 #include "batchencoder/writers/FennorBEMp4Writer.h"
 #include "batchencoder/writers/FennorBEMpegWriter.h"
+#include "batchencoder/writers/FennorBEWmfRecords.h"
 #include "batchencoder/writers/FennorBEWriterFactory.h"
 #include "settings/audio/FennorBECmAudioCodecSettings.h"
 
@@ -100,6 +101,11 @@ TEST_F(ContainerWriters, EachWriterTakesTheStreamsItsContainerCarries)
         {"WAVE, two audio streams", FennorBEContainer::AudioWave, 0, 2, E_INVALIDARG, nullptr},
         {"FLAC, no audio", FennorBEContainer::AudioFLAC, 1, 0, E_INVALIDARG, nullptr},
         {"FLAC, one audio", FennorBEContainer::AudioFLAC, 0, 1, S_OK, L"out.mp4"},
+        {"WMV, audio only", FennorBEContainer::WMV, 0, 1, E_INVALIDARG, nullptr},
+        {"WMV, two videos", FennorBEContainer::WMV, 2, 0, E_INVALIDARG, nullptr},
+        {"ASF, one video, the name kept", FennorBEContainer::ASF, 1, 1, S_OK, L"out.mp4"},
+        {"MP4, two videos", FennorBEContainer::MP4, 2, 0, E_INVALIDARG, nullptr},
+        {"MPEG, two videos", FennorBEContainer::MPEG2, 2, 1, S_OK, L"out.mpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,4 +413,166 @@ TEST_F(ContainerWriters, AnMpegJobConvertsAndReportsTheBytesWritten)
     EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
     EXPECT_TRUE(Exists(output));
     EXPECT_FALSE(Exists(Output(L"movie.avi")));
+}
+
+// ---- The Windows Media writer
+
+namespace {
+
+template <size_t N>
+DWORD WordAt(const std::array<BYTE, N>& record, size_t offset)
+{
+    DWORD value = 0;
+    std::memcpy(&value, record.data() + offset, 4);
+    return value;
+}
+
+template <size_t N>
+WORD ShortAt(const std::array<BYTE, N>& record, size_t offset)
+{
+    WORD value = 0;
+    std::memcpy(&value, record.data() + offset, 2);
+    return value;
+}
+
+CTQMediaType Rgb(LONG width, LONG height, REFERENCE_TIME timePerFrame, std::vector<BYTE> extra = {})
+{
+    std::vector<BYTE> block(sizeof(VIDEOINFOHEADER) + extra.size());
+    auto* header = reinterpret_cast<VIDEOINFOHEADER*>(block.data());
+    header->AvgTimePerFrame = timePerFrame;
+    header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header->bmiHeader.biWidth = width;
+    header->bmiHeader.biHeight = -height;
+    header->bmiHeader.biBitCount = 24;
+    std::copy(extra.begin(), extra.end(), block.begin() + sizeof(VIDEOINFOHEADER));
+    CTQMediaType type;
+    type.SetType(MEDIATYPE_Video);
+    type.SetSubtype(MEDIASUBTYPE_RGB24);
+    type.SetFormatType(FORMAT_VideoInfo);
+    type.SetFormat(block.data(), static_cast<ULONG>(block.size()));
+    return type;
+}
+
+}  // namespace
+
+TEST(WmfRecords, VideoRecordLayout)
+{
+    static_assert(sizeof(FennorBEWmfVideoRecord) == 936 && sizeof(FennorBEWmfAudioRecord) == 888, "record sizes");
+    CFennorBECmVideoSettingWMV codec;
+    codec.iBitrate.value = 1000;
+    codec.iKFInterval.value = 8;
+    codec.guidEncoder = MEDIASUBTYPE_RGB24;
+    FennorBEWmfVideoRecord record{};
+    ASSERT_EQ(S_OK, FennorBEWmf::BuildVideoRecord(codec, Rgb(640, 480, 400000, {1, 2, 3}), 30.0, &record));
+    EXPECT_EQ(936u, WordAt(record, 0));
+    EXPECT_EQ(1u, WordAt(record, 4));
+    EXPECT_EQ(0, std::memcmp(record.data() + 8, &MEDIASUBTYPE_RGB24, 16));
+    EXPECT_EQ(1000000u, WordAt(record, 348));
+    EXPECT_EQ(3000u, WordAt(record, 352));
+    EXPECT_EQ(100u, WordAt(record, 356));
+    double rate = 0;
+    std::memcpy(&rate, record.data() + 360, 8);
+    EXPECT_DOUBLE_EQ(25.0, rate);
+    EXPECT_EQ(640u, WordAt(record, 368));
+    EXPECT_EQ(480u, WordAt(record, 372));
+    EXPECT_EQ(8u, WordAt(record, 384));
+    EXPECT_EQ(3u, WordAt(record, 420));
+    EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 0}), std::vector<BYTE>(record.begin() + 424, record.begin() + 428));
+
+    // No frame rate in the source type: the settings' rate. An external encoder: 0 at 4.
+    codec.bUseExternalEncoder = true;
+    ASSERT_EQ(S_OK, FennorBEWmf::BuildVideoRecord(codec, Rgb(64, 48, 0), 29.97, &record));
+    std::memcpy(&rate, record.data() + 360, 8);
+    EXPECT_DOUBLE_EQ(29.97, rate);
+    EXPECT_EQ(0u, WordAt(record, 4));
+    EXPECT_EQ(0u, WordAt(record, 420));
+    CTQMediaType audio;
+    audio.SetType(MEDIATYPE_Audio);
+    EXPECT_EQ(E_INVALIDARG, FennorBEWmf::BuildVideoRecord(codec, audio, 25.0, &record));
+}
+
+TEST(WmfRecords, AudioRecordLayoutAndItsListPicks)
+{
+    CFennorBECmAudioSettingsWMAEncoder codec;
+    ASSERT_EQ(S_OK, codec.eStereoMode.SelectByValue(3));
+    codec.vSampletrate.vlValues = {22050, 44100};
+    codec.vSampletrate.lUserChoice = 1;
+    codec.vBitrate.vlValues = {128};
+    codec.vBitrate.lUserChoice = -1;
+    codec.vBitrate.lDeafultValue = 0;
+    FennorBEWmfAudioRecord record{};
+    ASSERT_EQ(S_OK, FennorBEWmf::BuildAudioRecord(codec, &record));
+    EXPECT_EQ(888u, WordAt(record, 0));
+    EXPECT_EQ(1u, WordAt(record, 4));
+    EXPECT_EQ(3000u, WordAt(record, 348));
+    EXPECT_EQ(18u, WordAt(record, 372));
+    EXPECT_EQ(0x0162, ShortAt(record, 376));
+    EXPECT_EQ(1, ShortAt(record, 378));
+    EXPECT_EQ(44100u, WordAt(record, 380));
+    EXPECT_EQ(16000u, WordAt(record, 384));
+    EXPECT_EQ(5945, ShortAt(record, 388));
+    EXPECT_EQ(16, ShortAt(record, 390));
+    EXPECT_EQ(0, ShortAt(record, 392));
+    ASSERT_EQ(S_OK, codec.eStereoMode.SelectByValue(1));
+    ASSERT_EQ(S_OK, FennorBEWmf::BuildAudioRecord(codec, &record));
+    EXPECT_EQ(2, ShortAt(record, 378));
+    // A pick outside a list gives no rate: refused.
+    const struct {
+        long rateChoice, bitrateChoice, bitrateDefault;
+    } outside[] = {{2, 0, 0}, {-1, -1, -1}, {0, 5, 0}, {0, -1, 1}};
+    for (const auto& c : outside) {
+        codec.vSampletrate.lUserChoice = c.rateChoice;
+        codec.vSampletrate.lDeafultValue = -1;
+        codec.vBitrate.lUserChoice = c.bitrateChoice;
+        codec.vBitrate.lDeafultValue = c.bitrateDefault;
+        EXPECT_EQ(E_INVALIDARG, FennorBEWmf::BuildAudioRecord(codec, &record));
+    }
+}
+
+TEST_F(ContainerWriters, AWindowsMediaJobDescribesItsStreamsAndConverts)
+{
+    StandInCalls writer(L"ZUVOAsfWriter.ax");
+    ASSERT_TRUE(writer.Loaded());
+    struct Case {
+        const char* name;
+        long container;
+        bool profile;
+    };
+    const Case cases[] = {{"WMV", FennorBEContainer::WMV, true}, {"ASF", FennorBEContainer::ASF, false},
+                          {"Nintendo", FennorBEContainer::Nintendo, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.Clear();
+        auto encoder = NewEncoder();
+        Host host;
+        host.Attach(*encoder);
+        const std::wstring output = Output(L"movie.wmv");
+        auto job = ConversionJob(Input(), output, c.container, Video::Wmv, Audio::Pcm);
+        ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
+        EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText() << Narrow(m_errors.Text());
+        EXPECT_TRUE(Exists(output));
+        const std::vector<StandInCall> profile = writer.Calls("IFennorAsfProfileSetup");
+        if (!c.profile) {
+            EXPECT_TRUE(profile.empty());
+        } else {
+            // The video stream's record; the PCM stream adds nothing but still reaches the writer.
+            ASSERT_EQ(3u, profile.size());
+            EXPECT_EQ("StartProfile", profile[0].operation);
+            EXPECT_EQ("AddVideoStream", profile[1].operation);
+            EXPECT_EQ("GetStreamCount", profile[2].operation);
+            FennorBEWmfVideoRecord record{};
+            const std::string& hex = profile[1].arguments.at(0);
+            for (size_t i = 0; i < record.size(); ++i)
+                record[i] = static_cast<BYTE>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+            EXPECT_EQ(936u, WordAt(record, 0));
+            EXPECT_EQ(64u, WordAt(record, 368));
+            EXPECT_EQ(48u, WordAt(record, 372));
+            double rate = 0;
+            std::memcpy(&rate, record.data() + 360, 8);
+            EXPECT_DOUBLE_EQ(25.0, rate);
+        }
+        EXPECT_EQ(2u, writer.Calls("Sink").size()) << ::testing::PrintToString(writer.Texts());
+        encoder.reset();
+        DeleteFileW(output.c_str());
+    }
 }

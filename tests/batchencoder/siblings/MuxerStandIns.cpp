@@ -1,7 +1,8 @@
 // The muxer and file sink stand-ins of the batch encoder's writers: the AVI writer (alias 02),
 // the audio writer (05), the FLV muxer (2C) and the test renderer that is also the FLAC sink
 // (1B), all on the kit's file sink (tests/support/standins/StandInMuxers.h); and the MP4 muxer
-// (18) and the MPEG muxer (31), file sinks that record their setup calls.
+// (18), the MPEG muxer (31) and the ASF/WMF writer (32), file sinks that record their setup
+// calls.
 #include <cstdlib>
 
 #include "SiblingStandIns.h"
@@ -123,6 +124,82 @@ private:
     CStatistics m_statistics{this};
 };
 
+std::string Hex(const BYTE* bytes, size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The ASF/WMF writer: a file sink that records the profile's records (as hexadecimal text), the
+// size limit and the notification; its stream count is the number of records it was given.
+class CAsfWriter : public standin::CStandInFileSink,
+                   public IFennorAsfProfileSetup,
+                   public IFennorMuxerSizeLimit,
+                   public IFennorAsfWriterNotify {
+public:
+    explicit CAsfWriter(const CLSID& clsid) : CStandInFileSink(L"ASF/WMF writer stand-in", clsid, {L"Input 0", L"Input 1", L"Input 2"}) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (IsEqualIID(riid, __uuidof(IFennorAsfProfileSetup)))
+            return GetInterface(static_cast<IFennorAsfProfileSetup*>(this), ppv);
+        if (IsEqualIID(riid, __uuidof(IFennorMuxerSizeLimit)))
+            return GetInterface(static_cast<IFennorMuxerSizeLimit*>(this), ppv);
+        if (IsEqualIID(riid, __uuidof(IFennorAsfWriterNotify)))
+            return GetInterface(static_cast<IFennorAsfWriterNotify*>(this), ppv);
+        return CStandInFileSink::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    STDMETHODIMP StartProfile() override
+    {
+        m_dwStreams = 0;
+        Record(kProfile, 3, "StartProfile");
+        return S_OK;
+    }
+    STDMETHODIMP Reserved4() override { return RecordReserved(kProfile, 4); }
+    STDMETHODIMP GetStreamCount(DWORD* count) override
+    {
+        Record(kProfile, 5, "GetStreamCount");
+        if (!count)
+            return E_POINTER;
+        *count = m_dwStreams;
+        return S_OK;
+    }
+    STDMETHODIMP AddVideoStream(std::array<BYTE, 936> record) override
+    {
+        ++m_dwStreams;
+        return RecordValue(kProfile, 6, "AddVideoStream", Hex(record.data(), record.size()));
+    }
+    STDMETHODIMP AddAudioStream(std::array<BYTE, 888> record) override
+    {
+        ++m_dwStreams;
+        return RecordValue(kProfile, 7, "AddAudioStream", Hex(record.data(), record.size()));
+    }
+    STDMETHODIMP SetMaxFileSize(LONGLONG bytes) override
+    {
+        return RecordValue("IFennorMuxerSizeLimit", 3, "SetMaxFileSize", Arg(bytes));
+    }
+    STDMETHODIMP Notify() override
+    {
+        Record("IFennorAsfWriterNotify", 3, "Notify");
+        return S_OK;
+    }
+
+private:
+    static constexpr const char* kProfile = "IFennorAsfProfileSetup";
+    DWORD m_dwStreams = 0;
+};
+
 }  // namespace
 
 const standin::CreateFunction CreateTestRenderer = &standin::CreateObject<standin::CStandInFlacSink>;
@@ -131,5 +208,6 @@ const standin::CreateFunction CreateAudioWriter = &standin::CreateObject<standin
 const standin::CreateFunction CreateFlvMuxer = &standin::CreateObject<standin::CStandInFlvMuxer>;
 const standin::CreateFunction CreateMp4Muxer = &standin::CreateObject<CMp4Muxer>;
 const standin::CreateFunction CreateMpegMuxer = &standin::CreateObject<CMpegMuxer>;
+const standin::CreateFunction CreateAsfWriter = &standin::CreateObject<CAsfWriter>;
 
 }  // namespace siblings

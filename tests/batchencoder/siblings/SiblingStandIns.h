@@ -27,6 +27,7 @@ extern const standin::CreateFunction CreateAudioWriter;
 extern const standin::CreateFunction CreateFlvMuxer;
 extern const standin::CreateFunction CreateMp4Muxer;
 extern const standin::CreateFunction CreateMpegMuxer;
+extern const standin::CreateFunction CreateAsfWriter;
 // The encoders (EncoderStandIns.cpp).
 extern const standin::CreateFunction CreateMpeg4Encoder;
 extern const standin::CreateFunction CreateH264Encoder;

@@ -9,5 +9,5 @@ zuvo_add_kit_standins(zuvo_batchencoder_siblings ${ZUVO_BATCHENCODER_SIBLINGS}
         ZUVODimensional ZUVOStabilisationFilter ZUVOMpegDc ZUVOAudioTransform ZUVODVDSource ZUVOMVRSource
         ZUVOCDASource ZUVOMPEGDemuxer ZUVOTestRenderer ZUVOAviWriterMS ZUVOAudioWriter ZUVOFLVMuxer
         ZUVOMpeg4Codec ZUVOh264Codec ZUVOH263Decoder ZUVOMJPEGCodec ZUVOMpeg2Codec ZUVOMpegAudioCodec
-        ZUVOAACEncoder ZUVOOggVorbisEncoder ZUVOADPCMCodec ZUVOAMREncoder dsfFLACEncoder.dll ZUVOmp4Writer ZUVOMpegMuxer)
+        ZUVOAACEncoder ZUVOOggVorbisEncoder ZUVOADPCMCodec ZUVOAMREncoder dsfFLACEncoder.dll ZUVOmp4Writer ZUVOMpegMuxer ZUVOAsfWriter)
 target_include_directories(zuvo_batchencoder_siblings PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/siblings)
