@@ -27,6 +27,21 @@ struct Tags {
     std::string comment;
 };
 
+// Every segment of every input file of the job, in order, null entries skipped.
+template <class Visit>
+void ForEachSegment(CFennorBEJobEntry* job, Visit visit)
+{
+    const unsigned long files = job->GetSourceCount();
+    for (unsigned long f = 0; f < files; ++f) {
+        CFennorBEOneFileSource* file = job->GetSource(f);
+        const unsigned long segments = file ? file->GetSegmentCount() : 0;
+        for (unsigned long s = 0; s < segments; ++s) {
+            if (CFennorBESourceSegment* segment = file->GetSegment(s))
+                visit(*segment);
+        }
+    }
+}
+
 }  // namespace
 
 CFennorBEMp4Writer::CFennorBEMp4Writer(CZUVODSBaseObject* parent, HRESULT* result)
@@ -107,18 +122,12 @@ HRESULT CFennorBEMp4Writer::SetChapters(CFennorBEJobEntry* job)
     HRESULT hr = m_pMuxer.As(&setup);
     if (FAILED(hr))
         return Fail(hr, "The MP4 muxer has no setup interface");
-    const unsigned long files = job->GetSourceCount();
-    if (files == 0)
+    if (job->GetSourceCount() == 0)
         return Fail(E_INVALIDARG, "The job has no input file");
-    for (unsigned long f = 0; f < files; ++f) {
-        CFennorBEOneFileSource* file = job->GetSource(f);
-        const unsigned long segments = file ? file->GetSegmentCount() : 0;
-        for (unsigned long s = 0; s < segments; ++s) {
-            CFennorBESourceSegment* segment = file->GetSegment(s);
-            for (unsigned long b = 0; segment && segment->GetBookmark(b); ++b)
-                setup->AddChapter(*segment->GetBookmark(b));
-        }
-    }
+    ForEachSegment(job, [&](CFennorBESourceSegment& segment) {
+        for (unsigned long b = 0; const LONGLONG* bookmark = segment.GetBookmark(b); ++b)
+            setup->AddChapter(*bookmark);
+    });
     return S_FALSE;
 }
 
@@ -142,26 +151,18 @@ HRESULT CFennorBEMp4Writer::SetMetadata(CFennorBEJobEntry* job)
     HRESULT hr = m_pMuxer ? m_pMuxer.As(&tags) : E_POINTER;
     if (FAILED(hr))
         return Fail(hr, "The MP4 muxer takes no tags");
-    const unsigned long files = job->GetSourceCount();
-    if (files == 0)
+    if (job->GetSourceCount() == 0)
         return Fail(E_INVALIDARG, "The job has no input file");
-    for (unsigned long f = 0; f < files; ++f) {
-        CFennorBEOneFileSource* file = job->GetSource(f);
-        const unsigned long segments = file ? file->GetSegmentCount() : 0;
-        for (unsigned long s = 0; s < segments; ++s) {
-            CFennorBESourceSegment* segment = file->GetSegment(s);
-            if (!segment)
-                continue;
-            Tags sent = given;
-            if (!fromComment) {
-                CAutoLock segmentLock(segment->m_lock);
-                sent = {segment->cMetaArtist, segment->cMetaTitle, segment->cMetaComment};
-            }
-            tags->SetArtist(sent.artist.c_str());
-            tags->SetTitle(sent.title.c_str());
-            tags->SetComment(sent.comment.c_str());
+    ForEachSegment(job, [&](CFennorBESourceSegment& segment) {
+        Tags sent = given;
+        if (!fromComment) {
+            CAutoLock segmentLock(segment.m_lock);
+            sent = {segment.cMetaArtist, segment.cMetaTitle, segment.cMetaComment};
         }
-    }
+        tags->SetArtist(sent.artist.c_str());
+        tags->SetTitle(sent.title.c_str());
+        tags->SetComment(sent.comment.c_str());
+    });
     return S_OK;
 }
 

@@ -44,18 +44,6 @@ namespace {
 const std::vector<std::wstring> kIn = {L"In"};
 const std::vector<std::wstring> kOut = {L"Out"};
 
-std::string Hex(const BYTE* bytes, size_t count)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 // ---- Video encoders
 
 class CVideoEncoder : public CStandInFilter {
@@ -115,7 +103,7 @@ public:
     STDMETHODIMP SetParameters(long code, void* record, long reserved) override
     {
         const auto* bytes = static_cast<const BYTE*>(record);
-        Record(FaceName(), 3, "SetParameters", {Arg(code), bytes ? Hex(bytes, 420) : "null", Arg(reserved)});
+        Record(FaceName(), 3, "SetParameters", {Arg(code), standin::ArgBytes(bytes, 420), Arg(reserved)});
         if (!bytes)
             return E_POINTER;
         if (code != 5)

@@ -124,17 +124,6 @@ private:
     CStatistics m_statistics{this};
 };
 
-std::string Hex(const BYTE* bytes, size_t count)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 // The ASF/WMF writer: a file sink that records the profile's records (as hexadecimal text), the
 // size limit and the notification; its stream count is the number of records it was given.
 class CAsfWriter : public standin::CStandInFileSink,
@@ -178,12 +167,12 @@ public:
     STDMETHODIMP AddVideoStream(std::array<BYTE, 936> record) override
     {
         ++m_dwStreams;
-        return RecordValue(kProfile, 6, "AddVideoStream", Hex(record.data(), record.size()));
+        return RecordValue(kProfile, 6, "AddVideoStream", standin::ArgBytes(record.data(), record.size()));
     }
     STDMETHODIMP AddAudioStream(std::array<BYTE, 888> record) override
     {
         ++m_dwStreams;
-        return RecordValue(kProfile, 7, "AddAudioStream", Hex(record.data(), record.size()));
+        return RecordValue(kProfile, 7, "AddAudioStream", standin::ArgBytes(record.data(), record.size()));
     }
     STDMETHODIMP SetMaxFileSize(LONGLONG bytes) override
     {

@@ -102,6 +102,21 @@ std::string Arg(const char* text) { return text ? text : "null"; }
 std::string Arg(const AM_MEDIA_TYPE* type) { return MediaTypeText(type); }
 std::string Arg(const void* pointer) { return pointer ? "pointer" : "null"; }
 
+std::string ArgBytes(const void* bytes, size_t count)
+{
+    if (!bytes)
+        return "null";
+    static const char digits[] = "0123456789abcdef";
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    std::string text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 15];
+    }
+    return text;
+}
+
 long NewInstanceNumber()
 {
     Log& log = TheLog();

@@ -30,6 +30,8 @@ std::string Arg(const wchar_t* text);  // UTF-8; "null" for a null pointer
 std::string Arg(const char* text);
 std::string Arg(const AM_MEDIA_TYPE* type);  // MediaTypeText
 std::string Arg(const void* pointer);  // "null" or "pointer": for out-parameters
+// A record passed by address or by value, as lower-case hexadecimal text ("null" for null).
+std::string ArgBytes(const void* bytes, size_t count);
 
 // A number for a new filter of the module: 1, 2, ... from the last clearing of the log.
 long NewInstanceNumber();
