@@ -11,8 +11,8 @@
 //
 // Windows Media Audio and PCM need no encoder filter: the stream hands the source pin on (the
 // Windows Media writer's or the audio writer's filter takes it as it is). Every other codec needs
-// its sibling encoder filter. This build has no encoder filters: creating, connecting and
-// configuring one answer E_NOTIMPL with an error line (see ConnectInput and Configure).
+// its sibling encoder filter ("ZUVO Audio Encoder" on graph 0), created by ConnectInput and set
+// up through its private interface (FennorBEEncoderInterfaces.h) from the codec settings.
 #include <windows.h>
 #include <strmif.h>
 #include <wrl/client.h>
@@ -60,12 +60,19 @@ public:
 
     // Connects the source pin to the encoder's input (once: S_FALSE afterwards). E_POINTER for a
     // null pin or without a chooser. Windows Media Audio (E_INVALIDARG with an external encoder)
-    // and PCM keep the pin. The other codecs need the encoder filter: E_NOTIMPL in this build.
+    // and PCM keep the pin. The other codecs create their encoder filter once (the ADPCM
+    // encoder gets its format tag, 0x11 IMA ADPCM or 0x45 G.726, the MPEG audio encoder layer 3
+    // for MP3) and connect the pin to its input pin 0; MP3 tries the MPEG versions 1, 2 and 3 in
+    // turn until the input takes the source's audio.
     virtual HRESULT ConnectInput(IPin** source, const AM_MEDIA_TYPE* preferred);
     // Configures the encoder from the codec settings. E_POINTER for null format settings,
     // E_INVALIDARG without a view. AMR, G.726, Windows Media Audio, IMA ADPCM, PCM and FLAC set
     // nothing (S_OK); MP3, MPEG layer II, AAC and Vorbis need the encoder filter (E_INVALIDARG
-    // without it) and answer E_NOTIMPL in this build.
+    // without it) and set it up from the codec: MPEG version (MP3: by sample rate, E_INVALIDARG
+    // for a rate of no version), bit rate (tried with the other version when refused), channel
+    // mode and bit rate mode; AAC's bit rate or quality (1 to 100) by its mode; Vorbis's bit
+    // rates or quality by its mode. A bit rate or sample rate list without a value gives
+    // E_INVALIDARG (Vorbis takes 128 kbit/s).
     virtual HRESULT Configure(CFennorBECmFileFormatSettings* format);
     // The pin the writer connects to its muxer, with a reference: the encoder's output pin 0; the
     // kept pin for Windows Media Audio and PCM (E_POINTER before ConnectInput kept one); E_FAIL
@@ -76,7 +83,21 @@ protected:
     Microsoft::WRL::ComPtr<IPin> m_pWmaPin;
     Microsoft::WRL::ComPtr<IPin> m_pPcmPin;
 
+public:
+    // 1 for 44100, 48000 and 32000 Hz; 2 for 22050, 24000 and 16000; 3 for 11025, 12000 and 8000;
+    // E_INVALIDARG for any other rate.
+    static long GetMpegVersionForSampleRate(long rate);
+    // The Vorbis encoder's quality (up to 1000) for the codec's quality (10 to 100).
+    static long VorbisQuality(long quality);
+
 private:
+    HRESULT Pick(const CDSCFennorBECmLongVector& list, const char* what, long* value);
+    HRESULT ConfigureMpegAudio();
+    HRESULT ConfigureAac();
+    HRESULT ConfigureVorbis();
+    static long ChannelMode(CFennorBECmAudioBitrateControlSettings& codec);
+    static long MpegBitrateMode(CFennorBECmAudioBitrateControlSettings& codec);
+
     friend class CFennorBEEncoderStream<CFennorBEBaseAudioStream, CFennorBECmAudioSettings, FennorBEAudioCodecViews>;
     CPSDOM* ActiveCodec() { return ChosenCodec(true); }
     HRESULT ChooseFor(CPSDOM* codec, GUID* encoderId);

@@ -1,7 +1,21 @@
 #include "batchencoder/encoders/FennorBEBaseVideoStream.h"
 
+#include <new>
+
+#include "base/PSDOMXML.h"
+#include "base/PSValueString.h"
+#include "batchencoder/encoders/FennorBEEncoderInterfaces.h"
+#include "batchencoder/encoders/FennorBEMpeg4Record.h"
+#include "settings/ZUVOx2FLVEncoderDoc.h"
+
+using Microsoft::WRL::ComPtr;
+
 using FennorBEEncoderStream::KnownEncoderId;
 using FennorBEEncoderStream::SetView;
+
+namespace {
+const wchar_t kVideoEncoderName[] = L"ZUVO Video Encoder";
+}  // namespace
 
 CFennorBEBaseVideoStream::CFennorBEBaseVideoStream(CZUVODSBaseObject* parent, HRESULT* result)
     : CFennorBEEncoderStream(L"CFennorBEBaseVideoStream", parent, result)
@@ -56,10 +70,11 @@ HRESULT CFennorBEBaseVideoStream::ChooseFor(CPSDOM* codec, GUID* encoderId)
 
 // ---- Connections
 
-HRESULT CFennorBEBaseVideoStream::ConnectInput(IPin** upstream, const AM_MEDIA_TYPE*)
+HRESULT CFennorBEBaseVideoStream::ConnectInput(IPin** upstream, const AM_MEDIA_TYPE* preferred)
 {
     CAutoLock lock(m_csLock);
-    const HRESULT hr = PrepareInput(upstream);
+    GUID encoder = GUID_NULL;
+    HRESULT hr = PrepareInput(upstream, &encoder);
     if (hr != S_OK)
         return hr;
     if (m_views.wmv) {
@@ -68,16 +83,42 @@ HRESULT CFennorBEBaseVideoStream::ConnectInput(IPin** upstream, const AM_MEDIA_T
         m_pPassThroughPin = *upstream;
         return S_OK;
     }
-    // With encoder filters, this is where the filter is created (once, "ZUVO Video Encoder" on
-    // graph 0) and takes the upstream pin on its input pin 0, the type going to m_mtInput.
-    return EncoderNotAvailable("created");
+    hr = CreateEncoder(encoder, kVideoEncoderName);
+    return FAILED(hr) ? hr : ConnectToEncoder(upstream, preferred);
 }
 
-HRESULT CFennorBEBaseVideoStream::CreateTwoPassFileName(const wchar_t*)
+HRESULT CFennorBEBaseVideoStream::CreateTwoPassFileName(const wchar_t* folder)
 {
-    // With encoder filters, the statistics file is named here (folder + "video" + GUID text +
-    // ".log").
-    return EncoderNotAvailable("given a two-pass statistics file");
+    if (m_wsTwoPassFile.size() > 1)
+        return S_FALSE;
+    m_wsTwoPassFile.clear();
+    m_guidTwoPassFile = GUID_NULL;
+    GUID id = GUID_NULL;
+    HRESULT hr = CoCreateGuid(&id);
+    if (FAILED(hr))
+        return Fail(hr, "Can't make a name for the two-pass statistics file");
+    LPOLESTR text = nullptr;
+    hr = StringFromCLSID(id, &text);
+    if (FAILED(hr) || !text)
+        return Fail(FAILED(hr) ? hr : E_OUTOFMEMORY, "Can't make a name for the two-pass statistics file");
+    const std::wstring name = L"video" + std::wstring(text + 1, 36) + L".log";
+    CoTaskMemFree(text);
+    // The file goes into the writer's work folder; where none is given, or the path would not
+    // fit, into the temporary folder (never a drive root).
+    const std::wstring given = folder ? folder : L"";
+    hr = S_OK;
+    std::wstring path = given + name;
+    if (given.empty() || path.size() > MAX_PATH) {
+        wchar_t temp[MAX_PATH + 1] = {};
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        if (length == 0 || length > MAX_PATH || length + name.size() > MAX_PATH)
+            return Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), "No folder for the two-pass statistics file");
+        path = std::wstring(temp, length) + name;
+        hr = S_FALSE;
+    }
+    m_guidTwoPassFile = id;
+    m_wsTwoPassFile = path;
+    return hr;
 }
 
 HRESULT CFennorBEBaseVideoStream::Configure(CFennorBECmFileFormatSettings* format, long pass,
@@ -100,9 +141,177 @@ HRESULT CFennorBEBaseVideoStream::Configure(CFennorBECmFileFormatSettings* forma
         return Fail(E_INVALIDARG, "Motion JPEG and MPEG video are encoded in a single pass only");
     if (!m_pEncoder)
         return Fail(E_POINTER, "No video encoder filter to configure");
-    // With encoder filters, the filter is configured here through its private interface, and
-    // the encoder's output is then reconnected when it is connected.
-    return EncoderNotAvailable("configured");
+    HRESULT hr = E_INVALIDARG;
+    try {
+        if (m_views.mpeg4)
+            hr = ConfigureMpeg4(pass);
+        else if (m_views.h264)
+            hr = ConfigureH264(pass);
+        else if (m_views.mjpeg)
+            hr = ConfigureMjpeg();
+        else if (m_views.flv)
+            hr = ConfigureFlv(pass);
+        else
+            hr = ConfigureMpeg();
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr))
+        return Fail(hr, "Can't configure the video encoder for pass %ld", pass);
+    RefreshOutput();
+    return S_OK;
+}
+
+HRESULT CFennorBEBaseVideoStream::ConfigureMpeg4(long pass)
+{
+    ComPtr<IFennorMpeg4EncoderSetup> setup;
+    HRESULT hr = EncoderFace(setup);
+    if (FAILED(hr))
+        return hr;
+    FennorBEMpeg4Record empty = FennorBEMpeg4::EmptyRecord();
+    hr = setup->SetParameters(3, empty.data(), 0);
+    if (FAILED(hr))
+        return hr;
+    std::string path;
+    if (pass == 1 && !m_wsTwoPassFile.empty()) {
+        const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, m_wsTwoPassFile.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 0)
+            return HRESULT_FROM_WIN32(GetLastError());
+        path.resize(static_cast<size_t>(bytes));
+        WideCharToMultiByte(CP_THREAD_ACP, 0, m_wsTwoPassFile.c_str(), -1, &path[0], bytes, nullptr, nullptr);
+        path.resize(static_cast<size_t>(bytes - 1));
+    }
+    FennorBEMpeg4Record record{};
+    hr = FennorBEMpeg4::BuildRecord(*m_views.mpeg4, pass, path, &record);
+    if (SUCCEEDED(hr))
+        hr = setup->SetParameters(5, record.data(), 0);
+    if (SUCCEEDED(hr))
+        hr = setup->SetParameters(3, record.data(), 0);
+    return hr;
+}
+
+HRESULT CFennorBEBaseVideoStream::ConfigureH264(long pass)
+{
+    ComPtr<IFennorH264EncoderSetup> setup;
+    HRESULT hr = EncoderFace(setup);
+    if (FAILED(hr))
+        return hr;
+    ZUVOx2PropertyAVCProfile& h264 = *m_views.h264;
+    if (pass == 0) {
+        const long mode = h264.eRateControlMode.lValue;
+        if (mode != 0 && mode != 100 && mode != 200)
+            return Fail(E_INVALIDARG, "H.264 rate control mode %ld in a single pass", mode);
+    } else {
+        h264.eRateControlMode.lValue =
+            pass == 1 ? ZUVOx2PropertyAVCProfile::kRateControlFirstPass : ZUVOx2PropertyAVCProfile::kRateControlSecondPass;
+        hr = h264.wsIntermeiateFile.SetValue(m_wsTwoPassFile);
+        if (FAILED(hr))
+            return hr;
+    }
+    std::string xml;
+    if (FAILED(SaveObjectToXmlText(xml, &h264)) || xml.empty())
+        return E_FAIL;
+    // The XML writer's text is UTF-8.
+    const std::wstring wide = PSText::Utf8ToWide(xml.data(), xml.size());
+    if (wide.empty())
+        return E_FAIL;
+    BSTR text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    if (!text)
+        return E_OUTOFMEMORY;
+    hr = setup->SetSettingsXml(text);
+    SysFreeString(text);
+    return hr;
+}
+
+HRESULT CFennorBEBaseVideoStream::ConfigureMjpeg()
+{
+    ComPtr<IFennorMjpegEncoderSetup> setup;
+    HRESULT hr = EncoderFace(setup);
+    if (SUCCEEDED(hr))
+        hr = setup->SetOption5(1);
+    if (SUCCEEDED(hr))
+        hr = setup->SetBitrate(m_views.mjpeg->iBitrate.value);
+    return hr;
+}
+
+HRESULT CFennorBEBaseVideoStream::ConfigureMpeg()
+{
+    ComPtr<IFennorMpegEncoderSetup> setup;
+    HRESULT hr = EncoderFace(setup);
+    if (FAILED(hr))
+        return hr;
+    if (m_views.mpeg1) {
+        hr = setup->SetStandard(1);
+        if (SUCCEEDED(hr))
+            hr = setup->SetBitrate(m_views.mpeg1->iBitrate.value);
+    } else {
+        hr = setup->SetStandard(2);
+        if (SUCCEEDED(hr))
+            hr = setup->SetOption5(4);
+        if (SUCCEEDED(hr))
+            hr = setup->SetOption7(8);
+        if (SUCCEEDED(hr))
+            hr = setup->SetBitrate(m_views.mpeg2->iBitrate.value);
+    }
+    if (SUCCEEDED(hr))
+        hr = setup->SetGopSize(15);
+    if (SUCCEEDED(hr))
+        hr = setup->SetIPFrameDistance(3);
+    if (SUCCEEDED(hr))
+        hr = setup->SetRateMode(m_views.mpeg1 ? 1 : MpegRateMode(m_views.mpeg2->eBRCMode.GetValue()));
+    return hr;
+}
+
+long CFennorBEBaseVideoStream::MpegRateMode(long bitrateControl)
+{
+    switch (bitrateControl) {
+    case 2:  // variable
+        return 2;
+    case 1:  // average
+        return 3;
+    default:  // constant, quality-based variable, or none
+        return 1;
+    }
+}
+
+HRESULT CFennorBEBaseVideoStream::ConfigureFlv(long pass)
+{
+    ZUVOx2FLVEncoderDoc document;
+    document.iMinGOPInterval = 5;
+    document.iMaxGOPInterval = 50;
+    document.dBitrateVariance = 0.75;
+    document.iVBVMinBitrate = 0;
+    document.iVBVMaxBitrate = 0;
+    document.iQuality = 85;
+    document.iBitrate = m_views.flv->iBitrate.value;
+    document.sMotionEstimationMethod = "normal";
+    document.sTempFileName = m_wsTwoPassFile;
+    document.sEncodingMode =
+        pass == 0 ? "onepass_abr" : (pass == 1 ? "twopass_abr_first_pass" : "twopass_abr_second_pass");
+    ComPtr<IFennorFlvEncoderSetup> setup;
+    HRESULT hr = EncoderFace(setup);
+    if (FAILED(hr))
+        return hr;
+    std::string xml;
+    if (FAILED(SaveObjectToXmlText(xml, &document)) || xml.empty())
+        return E_FAIL;
+    const std::wstring wide = PSText::Utf8ToWide(xml.data(), xml.size());
+    if (wide.empty())
+        return E_FAIL;
+    return setup->SetSettingsXml(wide.c_str());
+}
+
+void CFennorBEBaseVideoStream::RefreshOutput()
+{
+    // A changed output format reaches the downstream filter; what the graph answers is not news.
+    ComPtr<IPin> output;
+    ComPtr<IPin> peer;
+    CFennorGraph* graph = GetGraph(0);
+    if (!m_pEncoder || !graph || FAILED(::GetOutputPin(m_pEncoder.Get(), 0, output.GetAddressOf())) ||
+        output->ConnectedTo(peer.GetAddressOf()) != S_OK)
+        return;
+    if (IFilterGraph2* filters = *graph->GetFilterGraph2())
+        filters->Reconnect(output.Get());
 }
 
 HRESULT CFennorBEBaseVideoStream::GetOutputPin(IPin** pin)

@@ -15,9 +15,11 @@
 //
 // Windows Media video needs no encoder filter: the stream hands the decoded video on unchanged
 // (the pass-through pin) and the Windows Media writer's own filter encodes it. Every other codec
-// needs its sibling encoder filter. This build has no encoder filters: creating, connecting and
-// configuring one, and naming the two-pass statistics file, answer E_NOTIMPL with an error line
-// (see ConnectInput, Configure and CreateTwoPassFileName).
+// needs its sibling encoder filter ("ZUVO Video Encoder" on graph 0), created by the first
+// ConnectInput and configured through its private interface (FennorBEEncoderInterfaces.h) for
+// each pass. Two passes are for MPEG-4, H.264 and Flash video; in the first the encoder writes
+// its statistics into a file of the writer's work folder, which it reads in the second and which
+// the stream deletes when it goes.
 #include <windows.h>
 #include <strmif.h>
 #include <wrl/client.h>
@@ -63,16 +65,23 @@ public:
     // Connects the upstream output pin to the encoder's input (once: S_FALSE afterwards).
     // E_POINTER for a null pin or without a chooser. Windows Media video keeps the pin as the
     // pass-through pin (E_INVALIDARG when the codec asks for an external encoder). The other
-    // codecs need the encoder filter: E_NOTIMPL in this build.
+    // codecs create their encoder filter once and connect the pin to its input pin 0 (the
+    // preferred type first); the loader's and the connection's failures are returned.
     virtual HRESULT ConnectInput(IPin** upstream, const AM_MEDIA_TYPE* preferred);
-    // Names the two-pass statistics file in folder: E_NOTIMPL in this build.
+    // Names the two-pass statistics file once (S_FALSE afterwards): folder (ending with a path
+    // separator) + "video" + a new GUID's text without braces + ".log". Without a folder, or
+    // when the path would be longer than MAX_PATH, the file goes into the temporary folder and
+    // the answer is S_FALSE. No file is created here.
     virtual HRESULT CreateTwoPassFileName(const wchar_t* folder);
     // Configures the encoder for pass 0, 1 or 2. E_POINTER for null format settings,
     // E_INVALIDARG without a view. Windows Media video only checks: pass 0 and no external
     // encoder, else E_INVALIDARG. The other codecs refuse what they cannot do without their
     // encoder filter (MJPEG and MPEG: E_INVALIDARG outside pass 0 or without a media type; then,
-    // like MPEG-4, H.264 and Flash video, E_POINTER without the filter); configuring the filter
-    // itself answers E_NOTIMPL in this build.
+    // like MPEG-4, H.264 and Flash video, E_POINTER without the filter). Then the codec's calls
+    // on the encoder's interface; the first failure is returned. After a configuration the
+    // encoder's output, when connected, is reconnected so that a changed format reaches the
+    // next filter. H.264 in a single pass takes only the rate modes 0, 100 and 200; two passes
+    // set the mode to 300 and 400 and name the statistics file in the stream's copy.
     virtual HRESULT Configure(CFennorBECmFileFormatSettings* format, long pass, const AM_MEDIA_TYPE* mediaType);
     // The pin the writer connects downstream, with a reference: the encoder's output pin 0; for
     // Windows Media video the pass-through pin (E_POINTER before ConnectInput kept one); E_FAIL
@@ -86,6 +95,19 @@ protected:
     Microsoft::WRL::ComPtr<IPin> m_pPassThroughPin;  // Windows Media video only
     std::wstring m_wsTwoPassFile;
     GUID m_guidTwoPassFile = GUID_NULL;
+
+private:
+    HRESULT ConfigureMpeg4(long pass);
+    HRESULT ConfigureH264(long pass);
+    HRESULT ConfigureMjpeg();
+    HRESULT ConfigureMpeg();
+    HRESULT ConfigureFlv(long pass);
+    void RefreshOutput();
+
+public:
+    // The MPEG-2 encoder's rate mode for the settings' bit rate control value: 2 for variable
+    // (2), 3 for average (1), else 1.
+    static long MpegRateMode(long bitrateControl);
 
 private:
     friend class CFennorBEEncoderStream<CFennorBEBaseVideoStream, CFennorBECmVideoSettings, FennorBEVideoCodecViews>;

@@ -108,23 +108,62 @@ protected:
         return hr;
     }
 
-    // The answer of an operation on the encoder filter, which this build does not have.
-    HRESULT EncoderNotAvailable(const char* operation) const
+    // Creates the encoder filter on graph 0 under the name, once. E_POINTER without a graph;
+    // the loader's failure otherwise.
+    HRESULT CreateEncoder(const GUID& encoderId, const wchar_t* name)
     {
-        return Fail(E_NOTIMPL, "The encoder filter can't be %s in this build", operation);
+        if (m_pEncoder)
+            return S_OK;
+        CFennorGraph* graph = GetGraph(0);
+        if (!graph)
+            return Fail(E_POINTER, "No graph for the encoder filter");
+        const HRESULT hr = graph->CreateAndAddFilter(m_pEncoder.ReleaseAndGetAddressOf(), encoderId, name);
+        if (FAILED(hr)) {
+            m_pEncoder.Reset();
+            return Fail(hr, "Can't create the encoder filter");
+        }
+        return S_OK;
+    }
+
+    // Connects the source pin to the encoder's input pin 0 (the preferred type first, then each
+    // type the source offers); the type used becomes the input connection's. With log false a
+    // failure is returned without an error line (a caller that tries again).
+    HRESULT ConnectToEncoder(IPin** source, const AM_MEDIA_TYPE* preferred, bool log = true)
+    {
+        CFennorGraph* graph = GetGraph(0);
+        if (!graph || !m_pEncoder)
+            return Fail(E_POINTER, "No graph or no encoder filter to connect");
+        Microsoft::WRL::ComPtr<IPin> input;
+        HRESULT hr = ::GetInputPin(m_pEncoder.Get(), 0, input.GetAddressOf());
+        if (FAILED(hr))
+            return Fail(hr, "The encoder filter has no input pin");
+        hr = ConnectPinsWithMediaType(source, input.GetAddressOf(), *graph->GetFilterGraph2(), preferred, &m_mtInput);
+        if (FAILED(hr)) {
+            m_mtInput.Clear();
+            return log ? Fail(hr, "Can't connect the encoder filter's input") : hr;
+        }
+        return S_OK;
+    }
+
+    // The encoder filter's private interface Face; E_NOINTERFACE (with an error line) when the
+    // filter lacks it.
+    template <class Face>
+    HRESULT EncoderFace(Microsoft::WRL::ComPtr<Face>& face)
+    {
+        const HRESULT hr = m_pEncoder ? m_pEncoder.As(&face) : E_POINTER;
+        return FAILED(hr) ? Fail(hr, "The encoder filter has no setup interface") : S_OK;
     }
 
     // The first steps of ConnectInput, under the lock: S_FALSE when the input was connected
     // before, E_POINTER for a null pin or without a chooser, ChooseEncoder's failure; S_OK to go
-    // on with the view of the active codec set.
-    HRESULT PrepareInput(IPin** source)
+    // on with the view of the active codec set and the encoder's ID written.
+    HRESULT PrepareInput(IPin** source, GUID* encoderId)
     {
         if (m_mtInput.IsValid())
             return S_FALSE;
         if (!source || !*source || !m_pSettings)
             return Fail(E_POINTER, "No source pin or no codec settings");
-        GUID encoder = GUID_NULL;
-        const HRESULT hr = ChooseEncoder(&encoder);
+        const HRESULT hr = ChooseEncoder(encoderId);
         return FAILED(hr) ? Fail(hr, "No encoder for these codec settings") : S_OK;
     }
 

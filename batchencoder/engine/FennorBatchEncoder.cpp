@@ -196,6 +196,7 @@ HRESULT CFennorBatchEncoder::ResetRun()
     m_requests.Clear();
     if (graph)
         graph->RemoveAllFilters();
+    m_lGraphRuns = 0;
     return CreateGraph();
 }
 

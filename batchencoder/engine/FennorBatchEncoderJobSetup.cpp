@@ -339,6 +339,14 @@ HRESULT CFennorBatchEncoder::CreateWriter(CFennorBEJobEntry* job)
             Fail(hr, "The writer %s can't carry the job", writerClass->className);
             return E_INVALIDARG;
         }
+        // A second pass needs an encoder that keeps statistics from the first: refused here
+        // rather than run broken.
+        if (!IsPreview() && settings->bTwoPassEncoding.value && FAILED(m_pWriter->CheckTwoPass())) {
+            DropWriter();
+            m_sWriterFailure = "two passes need an MPEG-4, H.264 or FLV encoder";
+            return Fail(E_INVALIDARG, "The writer %s can't carry the job: %s", writerClass->className,
+                        m_sWriterFailure.c_str());
+        }
         if (!IsPreview()) {
             // The writer may have given the name its own extension.
             std::wstring written;

@@ -190,7 +190,17 @@ HRESULT CFennorBatchEncoder::RunQueue()
         JobOutput output;
         if (SUCCEEDED(m_pWriter->GetCurrentFileName(&output.path)))
             output.existed = FileExists(output.path);
-        const HRESULT ended = RunPasses(j, *record, job, &output);
+        // An allocation that fails anywhere in the job fails that job, not the run.
+        bool outOfMemory = true;
+        HRESULT ended = GuardCom([&]() -> HRESULT {
+            const HRESULT passes = RunPasses(j, *record, job, &output);
+            outOfMemory = false;
+            return passes;
+        });
+        if (outOfMemory) {
+            JobError(ended, "Out of memory...", job);
+            ended = S_OK;
+        }
         // A job the run ends in has failed too.
         if (FAILED(ended) && SUCCEEDED(m_hrJobFailure))
             m_hrJobFailure = ended;
@@ -209,6 +219,9 @@ HRESULT CFennorBatchEncoder::RunPasses(unsigned long j, JobRecord& record, CFenn
 {
     const long passCount = record.IsTwoPass() ? 2 : 1;
     for (long p = 0; p < passCount; ++p) {
+        // A second pass after a failed first one has no statistics to work from.
+        if (p == 1 && FAILED(m_hrJobFailure))
+            break;
         StopGraph();
         if (p == 1)
             record.SetPass(2);
@@ -276,6 +289,7 @@ HRESULT CFennorBatchEncoder::RunSegment(unsigned long j, unsigned long f, unsign
         return S_OK;
     }
     output->written = true;
+    ++m_lGraphRuns;
     m_pWriter->OnSegmentStarted(job, static_cast<long>(f), static_cast<long>(s), true);
     WaitForSegment(j, f, s, pass, job);
     return StopGraph();
@@ -287,12 +301,18 @@ HRESULT CFennorBatchEncoder::WaitForSegment(unsigned long j, unsigned long f, un
     IMediaEventEx* events = *GetGraph(0)->GetMediaEventEx();
     if (!events)
         return JobError(E_POINTER, "Can't wait for the conversion...", job);
+    // A graph that ran before (the next segment or pass of the job) keeps answering
+    // WaitForCompletion with that run's completion under Wine: then only the events queued for
+    // this run tell its end, and the wait is the wait for the next event.
+    const bool reused = m_lGraphRuns > 1;
     while (!IsAbortRequested()) {
         long code = -1;
-        const HRESULT waited = events->WaitForCompletion(static_cast<long>(m_dwPollInterval), &code);
+        HRESULT waited = events->WaitForCompletion(reused ? 0 : static_cast<long>(m_dwPollInterval), &code);
         // A graph that is not running (VFW_E_WRONG_STATE) never completes.
         if (FAILED(waited) && waited != E_ABORT)
             return JobError(waited, "Can't wait for the conversion...", job);
+        if (reused)
+            waited = E_ABORT;
         HRESULT failure = S_OK;
         bool done = false;
         if (waited != E_ABORT) {
@@ -306,7 +326,8 @@ HRESULT CFennorBatchEncoder::WaitForSegment(unsigned long j, unsigned long f, un
         LONG_PTR first = 0;
         LONG_PTR second = 0;
         long queued = 0;
-        while (events->GetEvent(&queued, &first, &second, 0) == S_OK) {
+        for (long wait = reused ? static_cast<long>(m_dwPollInterval) : 0;
+             events->GetEvent(&queued, &first, &second, wait) == S_OK; wait = 0) {
             if (queued == EC_ERRORABORT && SUCCEEDED(failure))
                 failure = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
             if (queued == EC_ERRORABORT || queued == EC_COMPLETE || queued == EC_USERABORT)

@@ -308,6 +308,21 @@ HRESULT CFennorBEBaseWriter::SetFileFormatSettings(CPSDOM* settings)
     return S_OK;
 }
 
+HRESULT CFennorBEBaseWriter::CheckTwoPass()
+{
+    CAutoLock lock(m_csLock);
+    CFennorBEBaseVideoStream* stream = m_vVideoStreams.empty() ? nullptr : m_vVideoStreams.front().get();
+    CFennorBECmVideoSettings* settings = stream ? stream->GetSettings() : nullptr;
+    if (!settings)
+        return Fail(E_INVALIDARG, "Two passes need a video stream");
+    if (settings->bDirectStream.value || settings->bAnalysisPass.value)
+        return Fail(E_INVALIDARG, "Two passes need an encoded video stream");
+    const CFennorBEBaseVideoStream::Views views = stream->GetViews();
+    if (!views.mpeg4 && !views.h264 && !views.flv)
+        return Fail(E_INVALIDARG, "The video codec is encoded in a single pass only");
+    return S_OK;
+}
+
 // ---- Connect
 
 const AM_MEDIA_TYPE* CFennorBEBaseWriter::Preferred(const CTQMediaType& type)

@@ -102,6 +102,13 @@ public:
     // Seeks the test renderer or the muxer, then graph 0, to absolute positions.
     virtual HRESULT SetPositions(LONGLONG current, LONGLONG stop);
 
+    // Whether the writer's job can be encoded in two passes: S_OK when its first video stream is
+    // encoded (neither direct nor an analysis pass) by an encoder that keeps statistics between
+    // passes (MPEG-4, H.264, Flash video); E_INVALIDARG with an error line otherwise (no video,
+    // Windows Media, Motion JPEG, MPEG-1/2). A writer whose container cannot take a second pass
+    // answers E_INVALIDARG whatever its streams.
+    virtual HRESULT CheckTwoPass();
+
     // What the tests and the writers read back.
     const std::wstring& GetWorkFolder() const { return m_wsWorkFolder; }
     size_t GetVideoStreamCount() const { return m_vVideoStreams.size(); }

@@ -2,15 +2,18 @@
 
 #include "batchencoder/writers/FennorBEAudioWriter.h"
 #include "batchencoder/writers/FennorBEAviWriter.h"
+#include "batchencoder/writers/FennorBEMp4Writer.h"
+#include "batchencoder/writers/FennorBEMpegWriter.h"
+#include "batchencoder/writers/FennorBEWmfWriter.h"
 #include "settings/FennorBECmEnumerations.h"
 
 namespace {
 
 const FennorBEWriterClass kAviWriter = {"CFennorBEAviWriter", &CreateWriterObject<CFennorBEAviWriter>};
-const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", nullptr};
-const FennorBEWriterClass kWmfWriter = {"CFennorBEWmfWriter", nullptr};
+const FennorBEWriterClass kMp4Writer = {"CFennorBEMp4Writer", &CreateWriterObject<CFennorBEMp4Writer>};
+const FennorBEWriterClass kWmfWriter = {"CFennorBEWmfWriter", &CreateWriterObject<CFennorBEWmfWriter>};
 const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", &CreateWriterObject<CFennorBEFlvWriter>};
-const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", nullptr};
+const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", &CreateWriterObject<CFennorBEMpegWriter>};
 const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", &CreateWriterObject<CFennorBEAudioWriter>};
 const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", &CreateWriterObject<CFennorBEAudioWriterFLAC>};
 const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", nullptr};

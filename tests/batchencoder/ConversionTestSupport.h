@@ -379,7 +379,8 @@ protected:
         // No object of a stand-in module outlives the test.
         for (const wchar_t* module : {L"ZUVOAviWriterMS.ax", L"ZUVOAudioWriter.ax", L"ZUVOFLVMuxer.ax",
                                       L"ZUVOTestRenderer.ax", L"ZUVOVideoResizer.ax", L"ZUVOAudioTransform.ax",
-                                      L"ZUVOMPEGDemuxer.ax"})
+                                      L"ZUVOMPEGDemuxer.ax", L"ZUVOMpeg4Codec.ax", L"ZUVOh264Codec.ax",
+                                      L"ZUVOMpegAudioCodec.ax", L"ZUVOAACEncoder.ax"})
             EXPECT_EQ(S_OK, StandInCanUnload(module)) << Narrow(module);
         UseSiblings(false);
         betest::ComTest::TearDown();

@@ -440,8 +440,9 @@ TEST_F(WriterTest, ConnectRefusals)
         HRESULT result;
     } cases[] = {
         {"the writer refuses the job", S_FALSE, wmv.get(), nullptr, E_INVALIDARG},
-        {"an encoded video stream without its encoder", S_OK, mpeg2.get(), nullptr, E_NOTIMPL},
-        {"an encoded audio stream without its encoder", S_OK, wmv.get(), mp3.get(), E_NOTIMPL},
+        // No encoder module on the loader's paths, no such class registered.
+        {"an encoded video stream without its encoder", S_OK, mpeg2.get(), nullptr, REGDB_E_CLASSNOTREG},
+        {"an encoded audio stream without its encoder", S_OK, wmv.get(), mp3.get(), REGDB_E_CLASSNOTREG},
     };
     for (const auto& c : cases) {
         auto writer = NewWriter();

@@ -414,6 +414,14 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
                 break;
             }
             auto failing = ConversionJob(input, output, container, video, Audio::Direct);
+            if (c.what == Break::NoEncoderModule) {
+                // An encoder the loader knows by its alias but finds no module of.
+                auto* chooser = dynamic_cast<CFennorBECmVideoSettings*>(failing->GetVideoStream(0)->GetStreamSettings());
+                ASSERT_NE(nullptr, chooser);
+                auto* mpeg4 = dynamic_cast<CFennorBECmVideoSettingZUVO*>(chooser->Item(static_cast<unsigned long>(chooser->GetChoice())));
+                ASSERT_NE(nullptr, mpeg4);
+                mpeg4->guidEncoder = ZUVOFilterAliasId(ZUVOFilterAlias::MovSource);
+            }
             const std::wstring next = Output(L"next.avi");
             auto good = ConversionJob(Input(), next, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
             ASSERT_EQ(S_OK, encoder->AddJob(failing.get())) << Narrow(m_errors.Text());
@@ -464,4 +472,77 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
         }
     }
     UseSiblings(true);
+}
+
+// Two passes need an encoder that keeps statistics between them: any other job is refused when
+// its writer is made, with the reason, and leaves nothing behind.
+TEST_F(ConversionRun, TwoPassesAreRefusedWhereTheyCannotWork)
+{
+    const struct {
+        const char* name;
+        long container;
+        Video video;
+        Audio audio;
+    } cases[] = {
+        {"a direct video stream", FennorBEContainer::AVI, Video::Direct, Audio::Pcm},
+        {"Windows Media video", FennorBEContainer::AVI, Video::Wmv, Audio::Pcm},
+        {"audio only", FennorBEContainer::AudioWave, Video::None, Audio::Pcm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto encoder = NewEncoder();
+        Host host;
+        host.Attach(*encoder);
+        const std::wstring output = Output(c.video == Video::None ? L"two-pass.wav" : L"two-pass.avi");
+        auto job = ConversionJob(Input(), output, c.container, c.video, c.audio);
+        betest::FormatOf(*job)->bTwoPassEncoding.value = true;
+        ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
+        const std::vector<Host::Error> errors = host.Errors();
+        ASSERT_EQ(1u, errors.size()) << host.ErrorText();
+        EXPECT_EQ(E_INVALIDARG, errors[0].hr);
+        EXPECT_EQ("Can't create writer: two passes need an MPEG-4, H.264 or FLV encoder",
+                  errors[0].message);
+        EXPECT_EQ(std::vector<HRESULT>{E_INVALIDARG}, host.DoneResults());
+        EXPECT_FALSE(Exists(output));
+        EXPECT_TRUE(host.StatusRecordsA().empty());
+    }
+}
+
+// ---- An allocation that fails in the middle of a job
+
+class ThrowingAviWriter : public CFennorBEAviWriter {
+public:
+    using CFennorBEAviWriter::CFennorBEAviWriter;
+    HRESULT Connect(IZUVOConnection*, long) override { throw std::bad_alloc(); }
+};
+
+const FennorBEWriterClass* FindThrowingWriter(long container)
+{
+    static const FennorBEWriterClass throwing = {"CFennorBEAviWriter", &CreateWriterObject<ThrowingAviWriter>};
+    static bool first = true;
+    // The first job's writer runs out of memory; the next job's is the product's.
+    if (container == FennorBEContainer::AVI && first) {
+        first = false;
+        return &throwing;
+    }
+    return FindContainerWriter(container);
+}
+
+TEST_F(ConversionRun, AnAllocationFailureFailsItsJobAndTheRunGoesOn)
+{
+    auto encoder = NewEncoder(PartsWithWriters(&FindThrowingWriter));
+    Host host;
+    host.Attach(*encoder);
+    const std::wstring failing = Output(L"no-memory.avi");
+    const std::wstring next = Output(L"after.avi");
+    auto first = ConversionJob(Input(), failing, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+    auto second = ConversionJob(Input(), next, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+    ASSERT_TRUE(QueueAndRun(*encoder, {first.get(), second.get()}));
+    const std::vector<Host::Error> errors = host.Errors();
+    ASSERT_EQ(1u, errors.size()) << host.ErrorText();
+    EXPECT_EQ(E_OUTOFMEMORY, errors[0].hr);
+    EXPECT_EQ("Out of memory...", errors[0].message);
+    EXPECT_EQ(std::vector<HRESULT>{E_OUTOFMEMORY}, host.DoneResults());
+    EXPECT_FALSE(Exists(failing));
+    EXPECT_EQ(m_spec.frames, ReadAvi(next).frames);
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ChildProcess.h"
+#include "StandInCalls.h"
 #include "base/PSDOMXML.h"
 
 using namespace convtest;
@@ -166,4 +167,137 @@ TEST_F(ConvertJobSample, TheSampleJobDocumentsConvert)
     WaveFile file;
     ASSERT_TRUE(ParseWave(ReadFileBytes(Output(L"clip.wav")), &file));
     EXPECT_TRUE(file.data == SourcePcm(m_spec));
+}
+
+namespace {
+
+// An environment variable of this process (and so of the programs it starts) while it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const std::wstring& value) : m_name(name)
+    {
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedEnvironment() { SetEnvironmentVariableW(m_name, nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const wchar_t* m_name;
+};
+
+}  // namespace
+
+TEST_F(ConvertJobSample, ATwoPassJobRunsBothPassesThroughTheMpeg4Encoder)
+{
+    const std::wstring avi = Output(L"two-pass.avi");
+    auto job = ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Mpeg4, Audio::Pcm);
+    betest::FormatOf(*job)->bTwoPassEncoding.value = true;
+    const std::wstring jobFile = JobFile(*job, L"two-pass.xml");
+    const std::wstring log = Output(L"calls.log");
+    // The encoder takes 30 ms a frame, so that each pass lasts beyond a progress report.
+    ScopedEnvironment delay(L"ZUVO_STANDIN_FRAME_DELAY_MS", L"30");
+    ScopedEnvironment calls(L"ZUVO_STANDIN_CALL_LOG", log);
+    std::vector<std::string> lines;
+    ASSERT_EQ(0u, Run(Quoted(jobFile) + Modules(), &lines)) << ::testing::PrintToString(lines);
+    ExpectReportLines(lines, "done 0x00000000");
+
+    // Pass 1 reports, then pass 2: the first half of the job, then the second.
+    const std::regex progress(R"(job 0 pass ([12])/2 (\d+\.\d)% .*)");
+    std::vector<int> passes;
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (!std::regex_match(line, match, progress))
+            continue;
+        const int pass = std::stoi(match[1]);
+        const double percent = std::stod(match[2]);
+        if (pass == 1)
+            EXPECT_LE(percent, 50.0) << line;
+        else
+            EXPECT_GE(percent, 50.0) << line;
+        if (passes.empty() || passes.back() != pass)
+            passes.push_back(pass);
+    }
+    EXPECT_EQ((std::vector<int>{1, 2}), passes) << ::testing::PrintToString(lines);
+
+    // The encoder ran twice: first into the test renderer without the muxer, then into the muxer.
+    const std::vector<StandInCall> encoder = StandInCalls::FromFile(log, "ZUVOMpeg4Codec.ax");
+    std::vector<std::string> runs;
+    std::string written;
+    std::string read;
+    for (const StandInCall& call : encoder) {
+        if (call.operation == "Run")
+            runs.push_back(call.arguments.at(0));
+        if (call.operation == "StatisticsWritten")
+            written = call.arguments.at(0);
+        if (call.operation == "StatisticsRead")
+            read = call.arguments.at(0) + " " + call.arguments.at(1);
+    }
+    std::string everything;
+    for (const char* module : {"ZUVOMpeg4Codec.ax", "ZUVOAviWriterMS.ax", "ZUVOTestRenderer.ax"})
+        for (const StandInCall& call : StandInCalls::FromFile(log, module))
+            everything += std::string(module) + " " + call.interfaceName + " " + call.Text() + "\n";
+    ASSERT_EQ(2u, runs.size()) << everything;
+    EXPECT_NE(std::string::npos, runs[0].find("TQ TRnd")) << runs[0];
+    EXPECT_EQ(std::string::npos, runs[0].find("ZUVO Avi Writer")) << runs[0];
+    EXPECT_NE(std::string::npos, runs[1].find("ZUVO Avi Writer")) << runs[1];
+    EXPECT_EQ(std::string::npos, runs[1].find("TQ TRnd")) << runs[1];
+    // The statistics file existed between the passes, and is gone after the job.
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written + " frames " + std::to_string(m_spec.frames), read);
+    EXPECT_FALSE(Exists(std::wstring(written.begin(), written.end())));
+
+    // The output has every frame and all of the audio.
+    const AviReadBack back = ReadAvi(avi);
+    EXPECT_EQ(m_spec.frames, back.frames);
+    EXPECT_EQ(1, back.audioStreams);
+    EXPECT_EQ(static_cast<long long>(SourcePcm(m_spec).size()), back.audioBytes);
+}
+
+TEST_F(ConvertJobSample, AnMp4JobNamesItsOutputByTheFlavourAndHandsOnChaptersAndTags)
+{
+    struct Case {
+        const char* name;
+        long container;
+        long specification;
+        const wchar_t* written;
+        const char* flavour;
+    };
+    const Case cases[] = {
+        {"MP4", FennorBEContainer::MP4, -1, L"movie.mp4", "SetFlavour(1)"},
+        {"3GPP", FennorBEContainer::GPP3, 2, L"movie.3gp", "SetFlavour(2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = ConversionJob(Input(), Output(L"movie.avi"), c.container, Video::Mpeg4, Audio::Pcm);
+        CFennorBECmFileFormatSettings* format = betest::FormatOf(*job);
+        format->sFileExt.value = "mp4";
+        if (c.specification >= 0) {
+            ASSERT_EQ(S_OK, format->e3GPPSpecification.SelectByValue(c.specification));
+        }
+        CFennorBESourceSegment* segment = job->GetSource(0)->GetSegment(0);
+        segment->vBookmark = {0, 10000000};
+        segment->cMetaTitle = "A title";
+        segment->cMetaArtist = "An artist";
+        segment->cMetaComment = "A comment";
+        const std::wstring log = Output(L"mp4-calls.log");
+        DeleteFileW(log.c_str());
+        ScopedEnvironment calls(L"ZUVO_STANDIN_CALL_LOG", log);
+        std::vector<std::string> lines;
+        ASSERT_EQ(0u, Run(Quoted(JobFile(*job, L"mp4.xml")) + Modules(), &lines)) << ::testing::PrintToString(lines);
+        ExpectReportLines(lines, "done 0x00000000");
+        EXPECT_TRUE(Exists(Output(c.written)));
+        EXPECT_FALSE(Exists(Output(L"movie.avi")));
+        std::vector<std::string> texts;
+        for (const StandInCall& call : StandInCalls::FromFile(log, "ZUVOmp4Writer.ax"))
+            if (call.interfaceName != "Sink")
+                texts.push_back(call.Text());
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(c.flavour, texts.front());
+        EXPECT_THAT(texts, ::testing::IsSupersetOf({std::string("AddChapter(0)"), std::string("AddChapter(10000000)"),
+                                                   std::string("SetArtist(An artist)"), std::string("SetTitle(A title)"),
+                                                   std::string("SetComment(A comment)"),
+                                                   "SetFileName(" + Narrow(Output(c.written)) + ")"}));
+        DeleteFileW(Output(c.written).c_str());
+    }
 }

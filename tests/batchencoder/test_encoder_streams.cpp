@@ -340,6 +340,8 @@ TEST_F(EncoderStreamTest, ExternalWindowsMediaEncodersAreRefused)
     EXPECT_EQ(E_INVALIDARG, audio->ConnectInput(upstream.Pin(1).GetAddressOf(), nullptr));
 }
 
+// Without the encoder's module (none on the loader's paths here) an encoded stream fails with
+// the loader's error and keeps nothing.
 TEST_F(EncoderStreamTest, EncodedStreamsWaitForTheirEncoderFilter)
 {
     Upstream upstream(Graph(), 1);
@@ -348,16 +350,15 @@ TEST_F(EncoderStreamTest, EncodedStreamsWaitForTheirEncoderFilter)
     ComPtr<IPin> out;
     EXPECT_EQ(E_FAIL, video->GetOutputPin(&out));
     m_errors.Clear();
-    EXPECT_EQ(E_NOTIMPL, video->ConnectInput(upstream.Pin(0).GetAddressOf(), nullptr));
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"encoder filter can't be created"));
-    EXPECT_EQ(E_NOTIMPL, video->CreateTwoPassFileName(L"C:\\work\\"));
-    EXPECT_EQ(L"", video->GetTwoPassFileName());
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, video->ConnectInput(upstream.Pin(0).GetAddressOf(), nullptr));
+    EXPECT_TRUE(m_errors.Has(REGDB_E_CLASSNOTREG, L"Can't create the encoder filter"));
+    EXPECT_EQ(E_FAIL, video->GetOutputPin(&out));
 
     auto audio = NewStream<CFennorBEBaseAudioStream>();
     ASSERT_EQ(S_OK, audio->SetSettings(AudioChooser(new CFennorBECmAudioSettingsLameEncoder).release()));
     EXPECT_EQ(E_FAIL, audio->GetOutputPin(&out));
-    EXPECT_EQ(E_NOTIMPL, audio->ConnectInput(upstream.Pin(1).GetAddressOf(), nullptr));
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"CFennorBEBaseAudioStream"));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, audio->ConnectInput(upstream.Pin(1).GetAddressOf(), nullptr));
+    EXPECT_TRUE(m_errors.Has(REGDB_E_CLASSNOTREG, L"CFennorBEBaseAudioStream"));
 }
 
 TEST_F(EncoderStreamTest, VideoConfigureRefusesWhatTheCodecCannotDo)

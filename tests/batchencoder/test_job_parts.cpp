@@ -94,16 +94,16 @@ TEST(WriterTable, ContainerCodesChooseTheirWriterClass)
 
 TEST_F(JobParts, WritersWithoutTheirMuxerModuleAndWritersNotBuiltFailTheJob)
 {
-    // Without the sibling modules the writers of this build cannot make their muxer: the job fails
-    // with the loader's code and the module named. The others are not built, and 105 has none.
+    // Without the sibling modules the writers cannot make their muxer: the job fails with the
+    // loader's code and the module named. 105 has no writer.
     struct Case {
         long code;
         const wchar_t* module;  // null: no writer in this build
     };
     const Case cases[] = {
         {0, L"ZUVO AVI WriterMS"}, {10, L"FLV File format muxer"}, {100, L"TQ Audio Writer"},
-        {104, L"TQ Audio Writer"}, {106, L"TQ Test Renderer"},  {1, nullptr}, {2, nullptr}, {4, nullptr},
-        {105, nullptr},
+        {104, L"TQ Audio Writer"}, {106, L"TQ Test Renderer"},  {1, L"ZUVO ASF format muxer/writer"},
+        {2, L"ZUVO MPEG format muxer"}, {4, L"TQ Mp4 Writer"}, {105, nullptr},
     };
     auto encoder = NewEncoder(0, DefaultBEPartFactory());
     for (const Case& c : cases) {
@@ -121,7 +121,7 @@ TEST_F(JobParts, WritersWithoutTheirMuxerModuleAndWritersNotBuiltFailTheJob)
                 << m_errors.Text();
         } else {
             EXPECT_EQ(E_NOTIMPL, hr);
-            EXPECT_TRUE(m_errors.Has(E_NOTIMPL, c.code == 105 ? L"No writer for container format 105" : L"is not available"));
+            EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"No writer for container format 105"));
         }
     }
     auto preview = NewEncoder(1, DefaultBEPartFactory());

@@ -59,11 +59,39 @@ public:
     // Every recorded call, in the order of recording.
     std::vector<StandInCall> Calls() const
     {
-        std::vector<StandInCall> calls;
         if (!m_get)
-            return calls;
+            return {};
         std::string text(static_cast<size_t>(m_get(nullptr, 0)), '\0');
         text.resize(static_cast<size_t>(m_get(&text[0], static_cast<long>(text.size()))) - 1);
+        return Parse(text);
+    }
+
+    // The calls a module file recorded into the shared log file of a child process
+    // (ZUVO_STANDIN_CALL_LOG), in the order of recording.
+    static std::vector<StandInCall> FromFile(const std::wstring& logFile, const std::string& moduleFile)
+    {
+        std::string text;
+        HANDLE file = CreateFileW(logFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char buffer[4096];
+            DWORD read = 0;
+            while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+                text.append(buffer, read);
+            CloseHandle(file);
+        }
+        std::string kept;
+        std::istringstream lines(text);
+        const std::string prefix = moduleFile + "\t";
+        for (std::string line; std::getline(lines, line);)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                kept += line.substr(prefix.size()) + "\n";
+        return Parse(kept);
+    }
+
+    static std::vector<StandInCall> Parse(const std::string& text)
+    {
+        std::vector<StandInCall> calls;
         std::istringstream lines(text);
         std::string line;
         while (std::getline(lines, line)) {

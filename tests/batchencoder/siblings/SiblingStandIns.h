@@ -25,5 +25,20 @@ extern const standin::CreateFunction CreateTestRenderer;
 extern const standin::CreateFunction CreateAviWriter;
 extern const standin::CreateFunction CreateAudioWriter;
 extern const standin::CreateFunction CreateFlvMuxer;
+extern const standin::CreateFunction CreateMp4Muxer;
+extern const standin::CreateFunction CreateMpegMuxer;
+extern const standin::CreateFunction CreateAsfWriter;
+// The encoders (EncoderStandIns.cpp).
+extern const standin::CreateFunction CreateMpeg4Encoder;
+extern const standin::CreateFunction CreateH264Encoder;
+extern const standin::CreateFunction CreateFlvEncoder;
+extern const standin::CreateFunction CreateMjpegEncoder;
+extern const standin::CreateFunction CreateMpegVideoEncoder;
+extern const standin::CreateFunction CreateMpegAudioEncoder;
+extern const standin::CreateFunction CreateAacEncoder;
+extern const standin::CreateFunction CreateVorbisEncoder;
+extern const standin::CreateFunction CreateAdpcmEncoder;
+extern const standin::CreateFunction CreateAmrEncoder;
+extern const standin::CreateFunction CreateFlacEncoder;
 
 }  // namespace siblings

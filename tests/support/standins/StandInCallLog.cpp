@@ -31,6 +31,44 @@ std::string Field(std::string text)
     return text;
 }
 
+// The file that every call is also appended to when the environment names one in
+// ZUVO_STANDIN_CALL_LOG (a child process's calls, for the test that started it), each line after
+// the module's file name and a tab; empty when none is named.
+const std::wstring& SharedLogFile()
+{
+    static const std::wstring file = [] {
+        wchar_t path[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(L"ZUVO_STANDIN_CALL_LOG", path, MAX_PATH);
+        return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+    }();
+    return file;
+}
+
+std::string ModuleFileName()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&SharedLogFile), &module);
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    const std::string full(path, length);
+    return full.substr(full.find_last_of('\\') + 1);
+}
+
+void AppendToSharedLog(const std::string& line)
+{
+    if (SharedLogFile().empty())
+        return;
+    const std::string text = ModuleFileName() + "\t" + line;
+    HANDLE file = CreateFileW(SharedLogFile().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 }  // namespace
 
 std::string Arg(long value) { return std::to_string(value); }
@@ -64,6 +102,21 @@ std::string Arg(const char* text) { return text ? text : "null"; }
 std::string Arg(const AM_MEDIA_TYPE* type) { return MediaTypeText(type); }
 std::string Arg(const void* pointer) { return pointer ? "pointer" : "null"; }
 
+std::string ArgBytes(const void* bytes, size_t count)
+{
+    if (!bytes)
+        return "null";
+    static const char digits[] = "0123456789abcdef";
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    std::string text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 15];
+    }
+    return text;
+}
+
 long NewInstanceNumber()
 {
     Log& log = TheLog();
@@ -82,6 +135,7 @@ void RecordCall(long instance, const char* interfaceName, int slot, const char* 
     Log& log = TheLog();
     CAutoLock lock(log.lock);
     log.text += line;
+    AppendToSharedLog(line);
 }
 
 }  // namespace standin

@@ -6,7 +6,10 @@
 //     long WINAPI StandInGetCallLog(char* buffer, long capacity)
 //     void WINAPI StandInClearCallLog()
 // (tests/support/StandInCalls.h is the reader). The text holds one line per call, the fields
-// separated by tabs: instance, interface, slot, operation, then one field per argument.
+// separated by tabs: instance, interface, slot, operation, then one field per argument. When the
+// environment names a file in ZUVO_STANDIN_CALL_LOG, every line is also appended to that file
+// after the module's file name and a tab, so that a test reads what the stand-ins of a child
+// process recorded (StandInCalls::FromFile).
 #include <windows.h>
 #include <strmif.h>
 
@@ -27,6 +30,8 @@ std::string Arg(const wchar_t* text);  // UTF-8; "null" for a null pointer
 std::string Arg(const char* text);
 std::string Arg(const AM_MEDIA_TYPE* type);  // MediaTypeText
 std::string Arg(const void* pointer);  // "null" or "pointer": for out-parameters
+// A record passed by address or by value, as lower-case hexadecimal text ("null" for null).
+std::string ArgBytes(const void* bytes, size_t count);
 
 // A number for a new filter of the module: 1, 2, ... from the last clearing of the log.
 long NewInstanceNumber();
