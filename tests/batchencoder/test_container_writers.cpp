@@ -227,8 +227,9 @@ TEST_F(ContainerWriters, TheFlvMuxerAndTheFlacSinkReceiveTheJobsStreams)
     const std::string audio = "Audio PCM WaveFormatEx tag=1 channels=2 rate=44100 bits=16 align=4 bytes=176400";
     EXPECT_THAT(Texts(flv, "IFileSinkFilter2"), ElementsAre("SetFileName(" + Narrow(Output(L"clip.flv")) + ")", "SetMode(0)"));
     EXPECT_THAT(Texts(flv, "Sink"),
-                ElementsAre("Received(0, Video RGB24 VideoInfo 64x48 frame=400000, 50, " +
-                                std::to_string(50 * mediafiles::detail::VideoFrameBytes(m_spec)) + ")",
+                // The video as the platform's decoding parser gives an AVI with sound (YV12).
+                ElementsAre("Received(0, Video YV12 VideoInfo 64x48 frame=400000, 50, " +
+                                std::to_string(50 * 64 * 48 * 3 / 2) + ")",
                             "Received(1, " + audio + ", 50, " + std::to_string(audioBytes) + ")"));
     EXPECT_THAT(Texts(flac, "Sink"), ElementsAre("Received(0, " + audio + ", 50, " + std::to_string(audioBytes) + ")"));
     EXPECT_EQ(static_cast<size_t>(audioBytes), ReadFileBytes(Output(L"tune.flac")).size());

@@ -90,23 +90,32 @@ std::vector<Report> Reports(Host& host, bool wide)
 
 TEST_F(ConversionRun, AnAviConvertsToARealAvi)
 {
+    // An AVI with video and sound is read through the platform's decoding parser (Wine's AVI
+    // Splitter cannot be stopped in the middle of a run once it has delivered several streams),
+    // so its video arrives in a raw format of the parser's choice; a video-only AVI goes through
+    // the AVI Splitter and is copied as it is.
     struct Case {
         const char* name;
+        bool withSound;
         Video video;
         Audio audio;
-        const char* videoType;
+        const char* videoType;  // null: any raw format of the clip's size and frame time
     };
     const Case cases[] = {
-        {"direct streams", Video::Direct, Audio::Direct, "Video RGB24 VideoInfo 64x48 frame=400000"},
-        {"Windows Media pass-through and PCM", Video::Wmv, Audio::Pcm, "Video YV12 VideoInfo 64x48 frame=400000"},
+        {"direct streams", true, Video::Direct, Audio::Direct, nullptr},
+        {"Windows Media pass-through and PCM", true, Video::Wmv, Audio::Pcm, nullptr},
+        {"direct video of a video-only AVI", false, Video::Direct, Audio::None, "Video RGB24 VideoInfo 64x48 frame=400000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        mediafiles::AviSpec spec = m_spec;
+        spec.audio = c.withSound;
+        auto input = mediafiles::WriteAvi(spec);
         auto encoder = NewEncoder();
         Host host;
         host.Attach(*encoder);
         const std::wstring output = Output(L"clip.avi");
-        auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, c.video, c.audio);
+        auto job = ConversionJob(input->Path(), output, FennorBEContainer::AVI, c.video, c.audio);
         if (c.video == Video::Wmv)
             SetWmvSize(*job, 64, 48);
         ASSERT_EQ(S_OK, encoder->AddJob(job.get())) << Narrow(m_errors.Text());
@@ -117,15 +126,21 @@ TEST_F(ConversionRun, AnAviConvertsToARealAvi)
         const AviReadBack avi = ReadAvi(output);
         ASSERT_TRUE(avi.opened);
         EXPECT_EQ(1, avi.videoStreams);
-        EXPECT_EQ(1, avi.audioStreams);
-        EXPECT_EQ(c.videoType, avi.videoType);
-        EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=2 rate=44100 bits=16 align=4 bytes=176400", avi.audioType);
+        EXPECT_EQ(c.withSound ? 1 : 0, avi.audioStreams);
+        if (c.videoType)
+            EXPECT_EQ(c.videoType, avi.videoType);
+        else
+            EXPECT_THAT(avi.videoType,
+                        testing::AllOf(testing::StartsWith("Video "), testing::EndsWith(" 64x48 frame=400000")));
         EXPECT_NEAR(2 * kSecond, avi.videoDuration, kFrame);
-        EXPECT_NEAR(2 * kSecond, avi.audioDuration, kFrame);
         EXPECT_EQ(m_spec.frames, avi.frames);
-        EXPECT_EQ(static_cast<long long>(SourcePcm(m_spec).size()), avi.audioBytes);
-        if (c.video == Video::Direct)
+        if (c.withSound) {
+            EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=2 rate=44100 bits=16 align=4 bytes=176400", avi.audioType);
+            EXPECT_NEAR(2 * kSecond, avi.audioDuration, kFrame);
+            EXPECT_EQ(static_cast<long long>(SourcePcm(m_spec).size()), avi.audioBytes);
+        } else {
             EXPECT_EQ(mediafiles::detail::VideoFrame(m_spec, 0), avi.firstFrame);
+        }
         EXPECT_TRUE(DeleteFileW(output.c_str()));
     }
 }
@@ -182,15 +197,23 @@ TEST_F(ConversionRun, ASegmentJobGivesTheSegmentsLength)
     // The audio alone of the AVI: its splitter's video output stays unconnected.
     const std::wstring aviSound = Output(L"part-of-avi.wav");
     auto aviSoundJob = ConversionJob(Input(), aviSound, FennorBEContainer::AudioWave, Video::None, Audio::Pcm, start, stop);
-    ASSERT_TRUE(QueueAndRun(*encoder, {aviJob.get(), waveJob.get(), aviSoundJob.get()}));
+    // A video-only AVI, copied as it is from the frame the segment starts at.
+    mediafiles::AviSpec silent = m_spec;
+    silent.audio = false;
+    auto silentInput = mediafiles::WriteAvi(silent);
+    const std::wstring silentVideo = Output(L"part-silent.avi");
+    auto silentJob = ConversionJob(silentInput->Path(), silentVideo, FennorBEContainer::AVI, Video::Direct, Audio::None,
+                                   start, stop);
+    ASSERT_TRUE(QueueAndRun(*encoder, {aviJob.get(), waveJob.get(), aviSoundJob.get(), silentJob.get()}));
     EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
 
     const AviReadBack avi = ReadAvi(video);
     EXPECT_NEAR(stop - start, avi.videoDuration, kFrame);
     EXPECT_NEAR(25, avi.frames, 1);
     EXPECT_NEAR(44100 * 4, avi.audioBytes, 1764 * 4);  // within one chunk of the input's interleaving
-    // The frame the segment starts at.
-    EXPECT_EQ(mediafiles::detail::VideoFrame(m_spec, 15), avi.firstFrame);
+    const AviReadBack copied = ReadAvi(silentVideo);
+    EXPECT_NEAR(25, copied.frames, 1);
+    EXPECT_EQ(mediafiles::detail::VideoFrame(m_spec, 15), copied.firstFrame);
     for (const std::wstring& path : {sound, aviSound}) {
         WaveFile wave;
         ASSERT_TRUE(ParseWave(ReadFileBytes(path), &wave));
