@@ -1,6 +1,7 @@
 #pragma once
 // What every COM entry point of the module does at its edge: no C++ exception crosses it, and an
-// interface pointer handed in to be refilled is emptied first.
+// interface pointer handed in to be refilled is emptied first. A body is guarded either by a
+// lambda,
 //
 //     STDMETHODIMP CThing::DoIt(IFoo** foo)
 //     {
@@ -9,21 +10,42 @@
 //             return S_OK;
 //         });
 //     }
+//
+// or, for a method whose whole body is the guarded part, by a function-try-block:
+//
+//     STDMETHODIMP CThing::DoIt(...) try { ... } ZUVO_COM_CATCH
+//
+// Both turn std::bad_alloc into E_OUTOFMEMORY and anything else into E_UNEXPECTED.
 #include <windows.h>
 
 #include <new>
 
-// Runs body and returns its HRESULT. An exception thrown by it stops here: std::bad_alloc gives
-// E_OUTOFMEMORY, anything else E_UNEXPECTED.
+// The result for the exception being handled; called inside a catch block.
+inline HRESULT ZUVOCurrentExceptionResult() noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+#define ZUVO_COM_CATCH                       \
+    catch (...)                              \
+    {                                        \
+        return ZUVOCurrentExceptionResult(); \
+    }
+
+// Runs body and returns its HRESULT. An exception thrown by it stops here.
 template <typename Body>
 HRESULT GuardCom(Body&& body) noexcept
 {
     try {
         return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return ZUVOCurrentExceptionResult();
     }
 }
 

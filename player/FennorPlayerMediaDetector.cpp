@@ -17,7 +17,6 @@
 #include "dshow/ZUVODSBCGuids.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
 #include "dshow/ZUVODSBCUtils.h"
-#include "player/ZUVOComGuard.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -11,7 +11,7 @@
 
 #include "base/ScopedHandle.h"
 #include "baseclasses/CritSec.h"
-#include "player/ZUVOComGuard.h"
+#include "com/ComBoundary.h"
 #include "dshow/ZUVODSBCHostWaits.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/TextHelpers.h"
 #include "com/ZUVOManagerComponentsLoader.h"
-#include "player/ZUVOComGuard.h"
+#include "com/ComBoundary.h"
 #include "player/ZUVOEngineThread.h"
 #include "player/ZUVOMediaPlayerEvents.h"
 
