@@ -18,11 +18,12 @@ using namespace hosttest;
 namespace {
 
 // What may differ between the counts before and after the cycles. Wine's GStreamer layer keeps a
-// few worker threads and their handles in pools that grow and shrink with the work, the graph
+// few worker threads and their handles in pools that grow and shrink with the work (GLib lets an
+// idle pool thread live for seconds, so up to twice the four seen at once may linger), the graph
 // manager's message thread comes and goes with the last graph, and COM keeps the apartment windows
 // of its threads: a count that grew by more than this is a leak of the player's own.
 constexpr long kHandleSlack = 24;
-constexpr long kThreadSlack = 4;
+constexpr long kThreadSlack = 8;
 constexpr long kWindowSlack = 2;
 constexpr long kGuiObjectSlack = 8;
 constexpr int kCycles = 200;
