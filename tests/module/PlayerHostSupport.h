@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HostWindow.h"
 #include "ModuleUnderTest.h"
 #include "RecordingSink.h"
 #include "ZUVOMediaPlayer2.h"
@@ -24,34 +25,7 @@ namespace hosttest {
 
 using Microsoft::WRL::ComPtr;
 
-// A plain window of the calling thread, destroyed with the object.
-class HostWindow {
-public:
-    explicit HostWindow(int width = 360, int height = 300)
-    {
-        static std::mutex creation;
-        std::lock_guard<std::mutex> one(creation);
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"ZUVOPlayerTestHost";
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        RegisterClassW(&windowClass);
-        m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"player host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                 width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    ~HostWindow()
-    {
-        if (m_hWnd)
-            DestroyWindow(m_hWnd);
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-    HWND Handle() const { return m_hWnd; }
-
-private:
-    HWND m_hWnd = nullptr;
-};
+using ::HostWindow;
 
 // One player of the registered DLL with a recording sink advised on its events.
 class PlayerSession {

@@ -3,14 +3,20 @@
 // for their video windows, and the message pump of that thread.
 #include <windows.h>
 
+#include <mutex>
+
 class HostWindow {
 public:
     explicit HostWindow(int width = 320, int height = 240)
     {
+        // Threads of one test make their windows at once.
+        static std::mutex creation;
+        std::lock_guard<std::mutex> one(creation);
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"ZUVOTestHostWindow";
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         RegisterClassW(&windowClass);
         m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                  width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
