@@ -2,6 +2,7 @@
 
 #include "batchencoder/writers/FennorBEAudioWriter.h"
 #include "batchencoder/writers/FennorBEAviWriter.h"
+#include "batchencoder/writers/ZUVOBE1WriterPreview.h"
 #include "settings/FennorBECmEnumerations.h"
 
 namespace {
@@ -13,7 +14,7 @@ const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", &CreateWriterObjec
 const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", nullptr};
 const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", &CreateWriterObject<CFennorBEAudioWriter>};
 const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", &CreateWriterObject<CFennorBEAudioWriterFLAC>};
-const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", nullptr};
+const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", &CreatePreviewWriterObject<CZUVOBE1WriterPreview>};
 
 struct ContainerRow {
     long code;
