@@ -1,6 +1,12 @@
-// Open, preview and close cycles of a job document through the DLL give back every handle,
+// Open, preview and close cycles of job documents through the DLL give back every handle,
 // thread and window they took. The DLL is loaded and its class factory asked directly, so this
 // suite leaves the registry alone.
+//
+// The cycles alternate a job on a video AVI and a job on a WAVE file, so that both renderer
+// wrappers are made and let go every second cycle. An AVI with audio and video is not taken
+// here: under Wine 8 its streams play through the platform's decoding parser, which keeps about
+// two threads and seventy handles of every graph that played (a bare graph of the platform's
+// filters does the same), and that would hide a leak of the player's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,9 +37,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        m_module = std::make_unique<LoadedModule>();
-        ASSERT_NE(nullptr, m_module->Handle());
-        auto getClassObject = m_module->Export<DllGetClassObjectFn>("DllGetClassObject");
+        // The module stays loaded after the test: the platform's threads of the last graphs may
+        // still leave it.
+        static LoadedModule* module = new LoadedModule();
+        ASSERT_NE(nullptr, module->Handle());
+        auto getClassObject = module->Export<DllGetClassObjectFn>("DllGetClassObject");
         ASSERT_NE(nullptr, getClassObject);
         ASSERT_EQ(S_OK, getClassObject(CLSID_ZUVOMediaPlayer2Impl, IID_IClassFactory,
                                        reinterpret_cast<void**>(m_factory.GetAddressOf())));
@@ -41,12 +49,9 @@ protected:
     void TearDown() override
     {
         m_factory.Reset();
-        // The module stays loaded: the platform's threads of the last graphs may still leave it.
-        m_module.release();
         CoUninitialize();
     }
 
-    std::unique_ptr<LoadedModule> m_module;
     ComPtr<IClassFactory> m_factory;
 };
 
@@ -81,17 +86,26 @@ ResourceCounts SettledCounts(const ResourceCounts& reference)
 
 TEST_F(PreviewSoak, ManyPreviewsGiveBackWhatTheyTook)
 {
-    mediafiles::AviSpec spec;
-    spec.frames = 50;
-    auto file = mediafiles::WriteAvi(spec);
-    ASSERT_TRUE(file->Valid());
-    previewjob::JobSpec job;
-    job.input = file->Path();
-    const std::wstring text = previewjob::JobText(job);
+    mediafiles::AviSpec video;
+    video.frames = 50;
+    video.audio = false;
+    auto movie = mediafiles::WriteAvi(video);
+    mediafiles::WaveSpec sound;
+    sound.milliseconds = 2000;
+    auto wave = mediafiles::WriteWave(sound);
+    ASSERT_TRUE(movie->Valid() && wave->Valid());
+    // The video job asks for a Motion JPEG video and a PCM audio stream (its input has no audio),
+    // the sound job for the PCM audio stream.
+    previewjob::JobSpec videoJob;
+    videoJob.input = movie->Path();
+    previewjob::JobSpec soundJob;
+    soundJob.input = wave->Path();
+    soundJob.video = false;
+    const std::wstring jobs[2] = {previewjob::JobText(videoJob), previewjob::JobText(soundJob)};
     HostWindow window;
 
-    for (int i = 0; i < 3; ++i)
-        Cycle(m_factory.Get(), window.Handle(), text);
+    for (int i = 0; i < 4; ++i)
+        Cycle(m_factory.Get(), window.Handle(), jobs[i % 2]);
 
     const ResourceCounts bareBefore = CountResources();
     for (int i = 0; i < kBareGraphs && !HasFatalFailure(); ++i)
@@ -103,7 +117,7 @@ TEST_F(PreviewSoak, ManyPreviewsGiveBackWhatTheyTook)
     const DWORD start = GetTickCount();
     for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) {
         SCOPED_TRACE(testing::Message() << "cycle " << i);
-        Cycle(m_factory.Get(), window.Handle(), text);
+        Cycle(m_factory.Get(), window.Handle(), jobs[i % 2]);
     }
     const DWORD elapsed = GetTickCount() - start;
     const ResourceCounts after = SettledCounts(before);
