@@ -151,7 +151,7 @@ HRESULT CFennorBatchEncoder::PreviewRun()
     hr = control->Run();
     if (FAILED(hr))
         return Fail(hr, "The preview graph does not run");
-    return hr;
+    return S_OK;
 }
 
 HRESULT CFennorBatchEncoder::PreviewPause()

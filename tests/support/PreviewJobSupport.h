@@ -23,7 +23,7 @@ namespace previewjob {
 constexpr LONGLONG kSecond = 10000000;
 
 template <class T>
-void Append(CPSPropertiesVectorImpl& vector, std::unique_ptr<T> item)
+void AddTo(CPSPropertiesVectorImpl& vector, std::unique_ptr<T> item)
 {
     EXPECT_EQ(S_OK, vector.AddItem(item.get()));
     item.release();
@@ -64,8 +64,8 @@ inline std::unique_ptr<CFennorBEJobEntry> BuildJob(const JobSpec& spec)
     auto segment = std::make_unique<CFennorBESourceSegment>();
     segment->rtStart = spec.start;
     segment->rtStop = spec.stop;
-    Append(file->vInpSegments, std::move(segment));
-    Append(job->m_vSegments, std::move(file));
+    previewjob::AddTo(file->vInpSegments, std::move(segment));
+    previewjob::AddTo(job->m_vSegments, std::move(file));
 
     if (spec.video) {
         CFennorBECmVideoSettings chooser;
@@ -73,7 +73,7 @@ inline std::unique_ptr<CFennorBEJobEntry> BuildJob(const JobSpec& spec)
         auto dest = std::make_unique<CFennorBEDestStream>();
         dest->lStreamID = 0;
         EXPECT_EQ(S_OK, dest->ocStreamSettings.SetObject(&chooser));
-        Append(job->m_vVideoStreams, std::move(dest));
+        previewjob::AddTo(job->m_vVideoStreams, std::move(dest));
     }
     if (spec.audio) {
         CFennorBECmAudioSettings chooser;
@@ -90,7 +90,7 @@ inline std::unique_ptr<CFennorBEJobEntry> BuildJob(const JobSpec& spec)
         auto dest = std::make_unique<CFennorBEDestStream>();
         dest->lStreamID = -1;
         EXPECT_EQ(S_OK, dest->ocStreamSettings.SetObject(&chooser));
-        Append(job->m_vAudioStreams, std::move(dest));
+        previewjob::AddTo(job->m_vAudioStreams, std::move(dest));
     }
     return job;
 }
