@@ -13,6 +13,7 @@
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCBaseAudioRenderer.h"
 #include "dshow/ZUVODSBCEnhancedVideoRenderer.h"
+#include "GraphTestFilters.h"
 #include "PreviewJobSupport.h"
 
 using Microsoft::WRL::ComPtr;
@@ -48,7 +49,27 @@ bool Holds(const std::vector<std::wstring>& names, const wchar_t* name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// A filter that refuses to leave the stopped state (a graph runs a stopped graph through pause).
+class RefusingFilter : public graphtest::TestFilter {
+public:
+    RefusingFilter() : TestFilter(L"Refusing", {}) {}
+    STDMETHODIMP Pause() override { return E_FAIL; }
+    STDMETHODIMP Run(REFERENCE_TIME) override { return E_FAIL; }
+};
+
 }  // namespace
+
+TEST_F(PreviewPlayerTest, APreviewThatDoesNotRunSaysSo)
+{
+    HRESULT hr = S_OK;
+    CFennorBatchEncoder encoder(&hr, 1);
+    ASSERT_EQ(S_OK, hr);
+    ComPtr<IBaseFilter> refusing(new RefusingFilter());
+    ASSERT_EQ(S_OK, (*encoder.GetGraph(0)->GetFilterGraph2())->AddFilter(refusing.Get(), L"Refusing"));
+    EXPECT_TRUE(FAILED(encoder.PreviewRun()));
+    EXPECT_EQ(S_OK, encoder.PreviewStop());
+    EXPECT_EQ(S_OK, encoder.ResetRun());
+}
 
 TEST_F(PreviewPlayerTest, AConversionEncoderRefusesEveryPreviewOperation)
 {
