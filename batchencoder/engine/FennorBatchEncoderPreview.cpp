@@ -94,8 +94,11 @@ HRESULT CFennorBatchEncoder::BuildPreview()
     CFennorBEOneFileSource* file = job->GetSource(0);
     if (!file)
         return Fail(E_POINTER, "The job has no input file");
-    CreateSourceForFile(file, record->GetPass());
-    HRESULT hr = ConnectSegment(job, file, 0);
+    // The host is told why the input did not open, not only that no source is there.
+    HRESULT hr = CreateSourceForFile(file, record->GetPass());
+    if (FAILED(hr))
+        return hr;
+    hr = ConnectSegment(job, file, 0);
     if (FAILED(hr))
         return hr;
     CFennorBESourceSegment* segment = file->GetSegment(0);

@@ -183,6 +183,22 @@ TEST_F(PreviewPlayerTest, TheGraphHoldsTheRenderersAndFollowsTheSegment)
     EXPECT_EQ(S_FALSE, player.SetVolume(-100)) << "no renderer";
 }
 
+TEST_F(PreviewPlayerTest, AnInputThatCannotServeTheJobTellsWhy)
+{
+    // A sound asked for a video stream: the source's own failure, not a missing source.
+    mediafiles::WaveSpec spec;
+    spec.milliseconds = 2000;
+    auto input = mediafiles::WriteWave(spec);
+    previewjob::JobSpec job;
+    job.input = input->Path();
+    CZUVOBE1PreviewPlayer player(nullptr);
+    betest::ErrorLines lines;
+    const HRESULT hr = player.OpenFile(previewjob::JobText(job).c_str());
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_NE(E_POINTER, hr) << std::hex << hr;
+    EXPECT_FALSE(lines.Has(E_POINTER, L"No source or no writer to connect")) << lines.Text();
+}
+
 TEST_F(PreviewPlayerTest, AFailedOpenLeavesAnEncoderThatCloseRemoves)
 {
     CZUVOBE1PreviewPlayer player(nullptr);
