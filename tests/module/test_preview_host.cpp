@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "MediaFiles.h"
 #include "PlayerHostSupport.h"
@@ -85,6 +86,9 @@ void PreviewTheSegment(const PreviewCase& c)
         EXPECT_EQ(S_OK, image);
         EXPECT_EQ(64, width) << "the decoded picture as it is, without the video processor";
         EXPECT_EQ(48, height);
+        std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4, 0);
+        const HRESULT copied = player->GetCurrentImage(pixels.data(), width, height, width * 4);
+        EXPECT_TRUE(copied == S_OK || copied == E_NOTIMPL) << std::hex << copied;
     } else {
         EXPECT_TRUE(FAILED(image)) << "no picture in a sound";
     }
@@ -152,6 +156,11 @@ TEST_F(PreviewHost, ASoundJobPlaysItsSegment)
 {
     for (bool fromFile : {true, false})
         PreviewTheSegment({fromFile ? "WAVE job from its file" : "WAVE job from its text", false, fromFile});
+}
+
+TEST_F(PreviewHost, FromTheMultithreadedApartment)
+{
+    ASSERT_TRUE(RunOnThread(COINIT_MULTITHREADED, [] { PreviewTheSegment({"AVI job from an MTA host", true, false}); }));
 }
 
 TEST_F(PreviewHost, ADocumentThatDoesNotLoadOpensNothing)
