@@ -109,6 +109,25 @@ public:
     // graph's creation.
     HRESULT ResetRun();
 
+    // Preview mode (FennorBatchEncoderPreview.cpp); every operation answers E_ACCESSDENIED in
+    // conversion mode. SetPreviewRenderers keeps the preview player's renderer wrappers (not
+    // owned) and builds the preview (PreparePreview); with both null it tears the preview down:
+    // the graph stops, writer, source and processor go, both wrappers let go of their filters and
+    // graph 0 is new and empty, so that nothing refers to the wrappers any more (S_OK).
+    // PreparePreview resumes a paused graph, leaves a running one, and otherwise builds on a new
+    // graph source, processor and preview writer for the queued job (exactly one), seeked to the
+    // first segment of its input and stopped. The play operations hold the state lock.
+    HRESULT SetPreviewRenderers(CZUVODSBCBaseAudioRenderer* audio, CZUVODSBCEnhancedVideoRenderer* video);
+    HRESULT PreparePreview();
+    // Run's failure is returned.
+    HRESULT PreviewRun();
+    // Pause, then the state with a 5 ms time-out: S_OK, VFW_S_STATE_INTERMEDIATE or a failure.
+    HRESULT PreviewPause();
+    HRESULT PreviewStop();
+    // The segment the built preview plays, in the input's time (100-ns units); E_FAIL while no
+    // preview is built.
+    HRESULT GetPreviewSegment(LONGLONG* start, LONGLONG* stop);
+
     long GetRunState() const { return m_lRunState.load(); }
     // Set by a host's negative answer, by RequestAbort and for good while the encoder is
     // being destroyed.
@@ -237,4 +256,10 @@ private:
     long m_lPreview;
     CZUVODSBCBaseAudioRenderer* m_pPreviewAudio = nullptr;
     CZUVODSBCEnhancedVideoRenderer* m_pPreviewVideo = nullptr;
+    // The segment of the built preview; stop below 0 while none is built.
+    LONGLONG m_llPreviewStart = 0;
+    LONGLONG m_llPreviewStop = -1;
+    HRESULT BuildPreview();
+    void ReleasePreviewRenderers();
+    void ForgetPreviewSegment();
 };

@@ -1,17 +1,26 @@
 #include "batchencoder/engine/ZUVOBE1PreviewEngineFactory.h"
 
+#include <new>
+
+#include "batchencoder/engine/ZUVOBE1PreviewPlayer.h"
 #include "player/ZUVOPreviewEngineFactory.h"
 
 namespace {
 
-// The preview player is not part of the module yet: a job document cannot be previewed.
 IZUVOEasyPlayerBase* CreatePreviewPlayer(HRESULT* result)
 {
-    *result = E_NOTIMPL;
-    return nullptr;
+    *result = S_OK;
+    auto* player = new (std::nothrow) CZUVOBE1PreviewPlayer(result);
+    if (!player)
+        *result = E_OUTOFMEMORY;
+    return player;
 }
 
-void DestroyPreviewPlayer(IZUVOEasyPlayerBase* /*engine*/) {}
+// The engine interface has no destructor of its own: the player goes through its own type.
+void DestroyPreviewPlayer(IZUVOEasyPlayerBase* engine)
+{
+    delete static_cast<CZUVOBE1PreviewPlayer*>(engine);
+}
 
 constexpr ZUVOPreviewEngineFactory kPreviewPlayerFactory = {&CreatePreviewPlayer, &DestroyPreviewPlayer};
 

@@ -5,6 +5,7 @@
 #include "batchencoder/writers/FennorBEMp4Writer.h"
 #include "batchencoder/writers/FennorBEMpegWriter.h"
 #include "batchencoder/writers/FennorBEWmfWriter.h"
+#include "batchencoder/writers/ZUVOBE1WriterPreview.h"
 #include "settings/FennorBECmEnumerations.h"
 
 namespace {
@@ -16,7 +17,7 @@ const FennorBEWriterClass kFlvWriter = {"CFennorBEFlvWriter", &CreateWriterObjec
 const FennorBEWriterClass kMpegWriter = {"CFennorBEMpegWriter", &CreateWriterObject<CFennorBEMpegWriter>};
 const FennorBEWriterClass kAudioWriter = {"CFennorBEAudioWriter", &CreateWriterObject<CFennorBEAudioWriter>};
 const FennorBEWriterClass kFlacWriter = {"CFennorBEAudioWriterFLAC", &CreateWriterObject<CFennorBEAudioWriterFLAC>};
-const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", nullptr};
+const FennorBEWriterClass kPreviewWriter = {"CZUVOBE1WriterPreview", &CreatePreviewWriterObject<CZUVOBE1WriterPreview>};
 
 struct ContainerRow {
     long code;

@@ -124,10 +124,12 @@ TEST_F(JobParts, WritersWithoutTheirMuxerModuleAndWritersNotBuiltFailTheJob)
             EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"No writer for container format 105"));
         }
     }
+    // The preview writer needs no module.
     auto preview = NewEncoder(1, DefaultBEPartFactory());
     auto job = JobWithStreams();
-    EXPECT_EQ(E_NOTIMPL, preview->CreateWriter(job.get()));
-    EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"CZUVOBE1WriterPreview is not available"));
+    EXPECT_EQ(S_OK, preview->CreateWriter(job.get()));
+    ASSERT_NE(nullptr, preview->GetWriter());
+    EXPECT_EQ(L"CZUVOBE1WriterPreview", std::wstring(preview->GetWriter()->GetName()));
 }
 
 TEST_F(JobParts, WriterIsBuiltInItsOrderWithOneRequestPerStreamItTakes)

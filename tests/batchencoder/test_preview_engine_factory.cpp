@@ -56,9 +56,13 @@ TEST(PreviewEngineFactory, ThePlayerAsksTheInstalledFactory)
     EXPECT_EQ(nullptr, CreatePreviewEngine(&hr));
     EXPECT_EQ(E_OUTOFMEMORY, hr);
 
-    // The batch encoder's factory: no preview player yet.
+    // The batch encoder's factory: the preview player, destroyed through the factory.
     InstallPreviewEngineFactory();
-    EXPECT_EQ(nullptr, CreatePreviewEngine(&hr));
-    EXPECT_EQ(E_NOTIMPL, hr);
+    {
+        ZUVOEnginePtr engine = CreatePreviewEngine(&hr);
+        ASSERT_NE(nullptr, engine);
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_TRUE(IsEqualGUID(GUID_ZUVOBE1PreviewPlayerEngine, *engine->GetEngineType()));
+    }
     SetPreviewEngineFactory(nullptr);
 }
