@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "base/AlignedByteBuffer.h"
 #include "base/TextHelpers.h"
 #include "base/ZUVOFilterAliases.h"
 #include "com/ComBoundary.h"
@@ -15,6 +14,7 @@
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
 #include "dshow/ZUVODSBCUtils.h"
+#include "player/ZUVOCurrentImage.h"
 #include "player/ZUVOMediaPlayer2Impl2.h"
 
 using Microsoft::WRL::ComPtr;
@@ -925,38 +925,13 @@ HRESULT CZUVOEasyPlayer::GetCurrentImageInfo(long* size, long* width, long* heig
         return E_POINTER;
     ComPtr<IBasicVideo> video;
     HRESULT hr = ImageSource(video);
-    if (FAILED(hr)) {
-        Error(hr);
-        return hr;
-    }
-    long left = 0;
-    long top = 0;
-    ComPtr<IBasicVideo2> aspect;
-    hr = video->QueryInterface(IID_IBasicVideo2, reinterpret_cast<void**>(aspect.GetAddressOf()));
     if (SUCCEEDED(hr))
-        hr = aspect->GetPreferredAspectRatio(aspectX, aspectY);
-    // A renderer that knows no aspect ratio of its own (Wine's answers E_NOINTERFACE) shows
-    // square pixels: the video size is the aspect then.
-    if (hr == E_NOINTERFACE || hr == E_NOTIMPL)
-        hr = video->GetVideoSize(aspectX, aspectY);
-    if (FAILED(hr) || FAILED(hr = video->GetSourcePosition(&left, &top, width, height)) ||
-        FAILED(hr = CurrentImageSize(video.Get(), size))) {
+        hr = ZUVOCurrentImageInfo(video.Get(), m_VideoRenderer.GetRendererFilter(), size, width, height, aspectX,
+                                  aspectY, bitsPerPixel);
+    // A picture of under four pixels has no depth to tell: that failure is no error of the graph's.
+    if (FAILED(hr) && !(bitsPerPixel && hr == E_FAIL && *size > 0))
         Error(hr);
-        return hr;
-    }
-    if (bitsPerPixel) {
-        *bitsPerPixel = 0;
-        const long long pixels = static_cast<long long>(*width) * *height;
-        const long long n = pixels < 0 ? -pixels : pixels;
-        if (n < 4)
-            return E_FAIL;
-        const double b = *size * 8.0 / static_cast<double>(n);
-        if (b > 23.0 && b < 31.0)
-            *bitsPerPixel = 24;
-        else if (b > 31.8)
-            *bitsPerPixel = 32;
-    }
-    return S_OK;
+    return hr;
 }
 
 HRESULT CZUVOEasyPlayer::ImageSource(ComPtr<IBasicVideo>& video)
@@ -980,30 +955,6 @@ HRESULT CZUVOEasyPlayer::ImageSource(ComPtr<IBasicVideo>& video)
     return S_OK;
 }
 
-HRESULT CZUVOEasyPlayer::CurrentImageSize(IBasicVideo* video, long* size)
-{
-    *size = 0;
-    HRESULT hr = video->GetCurrentImage(size, nullptr);
-    if (hr != E_POINTER)
-        return hr;
-    // Some renderers refuse the size query itself (Wine's answer E_POINTER for it). What they hand
-    // out is a BITMAPINFOHEADER and the rows of the video format they are connected with.
-    IBaseFilter* renderer = m_VideoRenderer.GetRendererFilter();
-    ComPtr<IPin> input;
-    CTQMediaType type;
-    if (!renderer || FAILED(GetInputPin(renderer, 0, input.GetAddressOf())) || FAILED(input->ConnectionMediaType(&type)))
-        return hr;
-    const BITMAPINFOHEADER* header = type.GetBitmapInfoHeader();
-    if (!header)
-        return hr;
-    const long long rows = header->biHeight < 0 ? -static_cast<long long>(header->biHeight) : header->biHeight;
-    const long long bytes = static_cast<long long>(sizeof(BITMAPINFOHEADER)) +
-                            static_cast<long long>(header->biWidth) * rows * header->biBitCount / 8;
-    if (bytes <= static_cast<long long>(sizeof(BITMAPINFOHEADER)) || bytes > 0x7fffffff - 40)
-        return E_FAIL;
-    *size = static_cast<long>(bytes);
-    return S_OK;
-}
 
 HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long stride)
 {
@@ -1016,45 +967,7 @@ HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long s
     HRESULT hr = ImageSource(video);
     if (FAILED(hr))
         return hr;
-    long size = 0;
-    if (FAILED(hr = CurrentImageSize(video.Get(), &size)))
-        return hr;
-    if (size <= 0 || size > 0x7fffffff - 40)
-        return E_FAIL;
-    CAlignedByteBuffer block;
-    if (FAILED(hr = block.Allocate(static_cast<unsigned long>(size) + 40)))
-        return hr;
-    if (!block.GetData())
-        return E_OUTOFMEMORY;
-    long filled = size + 40;
-    if (FAILED(hr = video->GetCurrentImage(&filled, reinterpret_cast<long*>(block.GetData()))))
-        return hr;
-
-    BITMAPINFOHEADER header;
-    memcpy(&header, block.GetData(), sizeof(header));
-    long bits = 0;
-    switch (header.biBitCount) {
-    case 32: bits = 32; break;
-    case 24: bits = 24; break;
-    case 16:
-    case 15: bits = 16; break;
-    default: return E_NOTIMPL;
-    }
-    const long long rowSize = ((static_cast<long long>(header.biWidth) * bits + 31) & ~31LL) / 8;
-    if (rowSize <= 0)
-        return E_FAIL;
-    long long bitmapRows = header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
-    // A header that claims more rows than the block holds is read only as far as the block goes.
-    const long long available = (static_cast<long long>(block.GetCapacity()) - 40) / rowSize;
-    if (bitmapRows > available)
-        bitmapRows = available;
-    const long long asked = height < 0 ? -static_cast<long long>(height) : height;
-    const long long rows = bitmapRows < asked ? bitmapRows : asked;
-    const size_t copy = static_cast<size_t>(rowSize < stride ? rowSize : stride);
-    const BYTE* pixels = block.GetData() + 40;
-    for (long long row = 0; row < rows; ++row)
-        memcpy(buffer + row * stride, pixels + (bitmapRows - 1 - row) * rowSize, copy);
-    return S_OK;
+    return ZUVOCopyCurrentImage(video.Get(), m_VideoRenderer.GetRendererFilter(), buffer, height, stride);
 }
 
 HRESULT CZUVOEasyPlayer::SetVideoClippingWindow(HWND window)

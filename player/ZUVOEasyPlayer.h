@@ -114,8 +114,6 @@ private:
     // Where the image slots read the current picture: the video renderer's IBasicVideo, else the
     // graph's.
     HRESULT ImageSource(Microsoft::WRL::ComPtr<IBasicVideo>& video);
-    // The size GetCurrentImage needs, also from renderers that refuse to tell it.
-    HRESULT CurrentImageSize(IBasicVideo* video, long* size);
 
     HRESULT SelectAudioStreamByIndex(long index);
     HRESULT SelectAudioStreamById(long id);

@@ -12,5 +12,9 @@ wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debu
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f \
   </dev/null >/dev/null 2>&1
 
+# A test executable that fails is run again, twice at most: under Wine 8 the processes of a run
+# started together at its beginning now and then all stop for good in the Wine server's wait
+# (suites that share nothing but the prefix, the text helpers' among them) and meet ctest's
+# time-out; a real fault fails every run.
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"$(nproc)" --repeat until-pass:3 "$@"

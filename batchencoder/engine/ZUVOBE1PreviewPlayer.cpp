@@ -3,10 +3,8 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
-#include <cstring>
 #include <new>
 
-#include "base/AlignedByteBuffer.h"
 #include "batchencoder/engine/FennorBatchEncoder.h"
 #include "batchencoder/job/FennorBEJobEntry.h"
 #include "batchencoder/job/RegisterBatchEncoderClasses.h"
@@ -17,6 +15,7 @@
 #include "dshow/ZUVODSBCMediaType.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
 #include "dshow/ZUVODSBCUtils.h"
+#include "player/ZUVOCurrentImage.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -33,11 +32,6 @@ long EngineState(OAFilterState state)
     case State_Running: return ZUVO_ENGINE_RUNNING;
     default: return ZUVO_ENGINE_OTHER;
     }
-}
-
-long long Magnitude(long long value)
-{
-    return value < 0 ? -value : value;
 }
 
 }  // namespace
@@ -449,29 +443,6 @@ HRESULT CZUVOBE1PreviewPlayer::ImageSource(IBasicVideo** video)
     return S_OK;
 }
 
-HRESULT CZUVOBE1PreviewPlayer::CurrentImageSize(IBasicVideo* video, long* size)
-{
-    *size = 0;
-    HRESULT hr = video->GetCurrentImage(size, nullptr);
-    if (hr != E_POINTER)
-        return hr;
-    // A renderer that refuses the size query (Wine's do) hands out a bitmap header and the rows
-    // of the format it is connected with.
-    ComPtr<IPin> input;
-    CTQMediaType type;
-    IBaseFilter* renderer = m_pVideoRenderer->GetRendererFilter();
-    if (!renderer || FAILED(GetInputPin(renderer, 0, input.GetAddressOf())) || FAILED(input->ConnectionMediaType(&type)))
-        return hr;
-    const BITMAPINFOHEADER* header = type.GetBitmapInfoHeader();
-    if (!header)
-        return hr;
-    const long long bytes = static_cast<long long>(sizeof(BITMAPINFOHEADER)) +
-                            static_cast<long long>(header->biWidth) * Magnitude(header->biHeight) * header->biBitCount / 8;
-    if (bytes <= static_cast<long long>(sizeof(BITMAPINFOHEADER)) || bytes > 0x7fffffff - 40)
-        return E_FAIL;
-    *size = static_cast<long>(bytes);
-    return S_OK;
-}
 
 HRESULT CZUVOBE1PreviewPlayer::GetCurrentImageInfo(long* size, long* width, long* height, long* aspectX,
                                                    long* aspectY, long* bitsPerPixel)
@@ -483,33 +454,8 @@ HRESULT CZUVOBE1PreviewPlayer::GetCurrentImageInfo(long* size, long* width, long
     HRESULT hr = ImageSource(video.GetAddressOf());
     if (FAILED(hr))
         return hr;
-    ComPtr<IBasicVideo2> aspect;
-    hr = video->QueryInterface(IID_IBasicVideo2, reinterpret_cast<void**>(aspect.GetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = aspect->GetPreferredAspectRatio(aspectX, aspectY);
-    // A renderer without an aspect ratio of its own shows square pixels.
-    if (hr == E_NOINTERFACE || hr == E_NOTIMPL)
-        hr = video->GetVideoSize(aspectX, aspectY);
-    if (FAILED(hr))
-        return hr;
-    long left = 0;
-    long top = 0;
-    if (FAILED(hr = video->GetSourcePosition(&left, &top, width, height)))
-        return hr;
-    if (FAILED(hr = CurrentImageSize(video.Get(), size)))
-        return hr;
-    if (!bitsPerPixel)
-        return S_OK;
-    *bitsPerPixel = 0;
-    const long long pixels = Magnitude(static_cast<long long>(*width) * *height);
-    if (pixels < 4)
-        return E_FAIL;
-    const double ratio = *size * 8.0 / static_cast<double>(pixels);
-    if (ratio > 23.0 && ratio < 31.0)
-        *bitsPerPixel = 24;
-    else if (ratio > 31.8)
-        *bitsPerPixel = 32;
-    return S_OK;
+    return ZUVOCurrentImageInfo(video.Get(), m_pVideoRenderer->GetRendererFilter(), size, width, height, aspectX,
+                                aspectY, bitsPerPixel);
 }
 
 HRESULT CZUVOBE1PreviewPlayer::GetCurrentImage(BYTE* buffer, long, long rowCount, long pitch)
@@ -517,50 +463,13 @@ HRESULT CZUVOBE1PreviewPlayer::GetCurrentImage(BYTE* buffer, long, long rowCount
     CAutoLock lock(m_csLock);
     if (!buffer)
         return E_POINTER;
-    // A negative pitch would walk the copy backwards out of the caller's buffer.
     if (pitch < 0)
         return E_INVALIDARG;
     ComPtr<IBasicVideo> video;
     HRESULT hr = ImageSource(video.GetAddressOf());
     if (FAILED(hr))
         return hr;
-    long size = 0;
-    if (FAILED(hr = CurrentImageSize(video.Get(), &size)))
-        return hr;
-    if (size <= 0 || size > 0x7fffffff - 40)
-        return E_FAIL;
-    CAlignedByteBuffer block;
-    if (FAILED(block.Allocate(static_cast<unsigned long>(size) + 40)) || !block.GetData())
-        return E_OUTOFMEMORY;
-    long filled = size + 40;
-    if (FAILED(hr = video->GetCurrentImage(&filled, reinterpret_cast<long*>(block.GetData()))))
-        return hr;
-
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, block.GetData(), sizeof(header));
-    long bits = 0;
-    switch (header.biBitCount) {
-    case 32: bits = 32; break;
-    case 24: bits = 24; break;
-    case 16:
-    case 15: bits = 16; break;
-    default: return E_NOTIMPL;
-    }
-    const long long stride = ((static_cast<long long>(header.biWidth) * bits + 31) / 8) & ~3LL;
-    if (stride <= 0)
-        return E_FAIL;
-    // The rows the block holds, whatever the header claims.
-    long long stored = Magnitude(header.biHeight);
-    const long long held = (static_cast<long long>(block.GetCapacity()) - 40) / stride;
-    if (stored > held)
-        stored = held;
-    const long long asked = Magnitude(rowCount);
-    const long long rows = stored < asked ? stored : asked;
-    const size_t copy = static_cast<size_t>(stride < pitch ? stride : pitch);
-    const BYTE* pixels = block.GetData() + 40;
-    for (long long row = 0; row < rows; ++row)
-        std::memcpy(buffer + row * pitch, pixels + (stored - 1 - row) * stride, copy);
-    return S_OK;
+    return ZUVOCopyCurrentImage(video.Get(), m_pVideoRenderer->GetRendererFilter(), buffer, rowCount, pitch);
 }
 
 // ---------------------------------------------------------------- windowless video

@@ -89,9 +89,8 @@ private:
     // The previewed segment in the input's time.
     HRESULT Segment(LONGLONG* start, LONGLONG* stop);
     // Where the image slots read the current picture: the video renderer's IBasicVideo, else the
-    // graph's; and the byte count of the current image.
+    // graph's.
     HRESULT ImageSource(IBasicVideo** video);
-    HRESULT CurrentImageSize(IBasicVideo* video, long* size);
 
     CCritSec m_csLock;
     std::unique_ptr<CZUVODSBCBaseAudioRenderer> m_pAudioRenderer;
