@@ -74,11 +74,6 @@ HRESULT ZUVOCurrentImageInfo(IBasicVideo* video, IBaseFilter* renderer, long* si
 
 HRESULT ZUVOCopyCurrentImage(IBasicVideo* video, IBaseFilter* renderer, BYTE* buffer, long rowCount, long pitch)
 {
-    if (!buffer)
-        return E_POINTER;
-    // A negative pitch would walk the copy backwards out of the caller's buffer.
-    if (pitch < 0)
-        return E_INVALIDARG;
     long size = 0;
     HRESULT hr = ZUVOCurrentImageSize(video, renderer, &size);
     if (FAILED(hr))

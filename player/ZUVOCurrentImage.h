@@ -16,6 +16,7 @@ HRESULT ZUVOCurrentImageSize(IBasicVideo* video, IBaseFilter* renderer, long* si
 HRESULT ZUVOCurrentImageInfo(IBasicVideo* video, IBaseFilter* renderer, long* size, long* width, long* height,
                              long* aspectX, long* aspectY, long* bitsPerPixel);
 
-// Copies up to rowCount rows, top row first, into buffer with pitch bytes a row. A negative pitch
-// is refused; a header that claims more rows than the image holds is read only as far as it goes.
+// Copies up to rowCount rows, top row first, into buffer with pitch bytes a row; the caller has
+// refused a null buffer and a negative pitch (which would walk the copy backwards out of the
+// buffer). A header that claims more rows than the image holds is read only as far as it goes.
 HRESULT ZUVOCopyCurrentImage(IBasicVideo* video, IBaseFilter* renderer, BYTE* buffer, long rowCount, long pitch);

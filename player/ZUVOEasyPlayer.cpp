@@ -961,6 +961,7 @@ HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long s
     CAutoLock lock(m_csEngine);
     if (!buffer)
         return E_POINTER;
+    // A negative pitch would walk the copy backwards out of the caller's buffer.
     if (stride < 0)
         return E_INVALIDARG;
     ComPtr<IBasicVideo> video;

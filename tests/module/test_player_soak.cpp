@@ -11,7 +11,7 @@
 #include <dshow.h>
 
 #include "MediaFiles.h"
-#include "PlayerHostSupport.h"
+#include "SoakSupport.h"
 
 using namespace hosttest;
 
@@ -61,41 +61,10 @@ protected:
 LoadedModule* PlayerSoak::s_module = nullptr;
 IClassFactory* PlayerSoak::s_factory = nullptr;
 
-// One cycle as a playlist host runs it: create, open, play, close, release.
-void Cycle(IClassFactory* factory, HWND window, const std::wstring& path)
-{
-    PlayerSession player(factory);
-    ASSERT_TRUE(player.Valid());
-    ASSERT_EQ(S_OK, player.Open(window, path));
-    ASSERT_EQ(S_OK, player->Play());
-    ASSERT_TRUE(player.WaitFor(L"OnStart", 1, 10000));
-    ASSERT_EQ(S_OK, player->Close());
-}
-
-// What the platform itself keeps of a filter graph manager that is made and let go again (under
-// Wine 8 one event handle each).
-void BareGraph()
-{
-    ComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                     reinterpret_cast<void**>(graph.GetAddressOf())));
-}
-
 void PrintCounts(const char* when, const ResourceCounts& counts)
 {
     std::printf("%s: %ld handles, %ld threads, %ld windows, %ld GDI and %ld USER objects\n", when, counts.handles,
                 counts.threads, counts.windows, counts.gdiObjects, counts.userObjects);
-}
-
-// The counts once the threads of the last graphs have left.
-ResourceCounts SettledCounts(const ResourceCounts& reference)
-{
-    ResourceCounts counts = CountResources();
-    for (int wait = 0; wait < 50 && counts.threads > reference.threads; ++wait) {
-        Sleep(20);
-        counts = CountResources();
-    }
-    return counts;
 }
 
 }  // namespace
@@ -111,7 +80,7 @@ TEST_F(PlayerSoak, ManyCyclesGiveBackWhatTheyTook)
 
     // The first cycles load the platform's modules and fill its caches.
     for (int i = 0; i < 3; ++i)
-        Cycle(s_factory, window.Handle(), file->Path());
+        PlayCycle(s_factory, window.Handle(), file->Path());
 
     // What the platform keeps of the graph managers, graph for graph.
     const ResourceCounts bareBefore = CountResources();
@@ -124,7 +93,7 @@ TEST_F(PlayerSoak, ManyCyclesGiveBackWhatTheyTook)
     const DWORD start = GetTickCount();
     for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) {
         SCOPED_TRACE(testing::Message() << "cycle " << i);
-        Cycle(s_factory, window.Handle(), file->Path());
+        PlayCycle(s_factory, window.Handle(), file->Path());
     }
     const DWORD elapsed = GetTickCount() - start;
     const ResourceCounts after = SettledCounts(before);

@@ -14,7 +14,7 @@
 #include <dshow.h>
 
 #include "MediaFiles.h"
-#include "PlayerHostSupport.h"
+#include "SoakSupport.h"
 #include "PreviewJobSupport.h"
 
 using namespace hosttest;
@@ -55,33 +55,6 @@ protected:
     ComPtr<IClassFactory> m_factory;
 };
 
-void Cycle(IClassFactory* factory, HWND window, const std::wstring& job)
-{
-    PlayerSession player(factory);
-    ASSERT_TRUE(player.Valid());
-    ASSERT_EQ(S_OK, player.Open(window, job));
-    ASSERT_EQ(S_OK, player->Play());
-    ASSERT_TRUE(player.WaitFor(L"OnStart", 1, 10000));
-    ASSERT_EQ(S_OK, player->Close());
-}
-
-void BareGraph()
-{
-    ComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                     reinterpret_cast<void**>(graph.GetAddressOf())));
-}
-
-ResourceCounts SettledCounts(const ResourceCounts& reference)
-{
-    ResourceCounts counts = CountResources();
-    for (int wait = 0; wait < 50 && counts.threads > reference.threads; ++wait) {
-        Sleep(20);
-        counts = CountResources();
-    }
-    return counts;
-}
-
 }  // namespace
 
 TEST_F(PreviewSoak, ManyPreviewsGiveBackWhatTheyTook)
@@ -105,7 +78,7 @@ TEST_F(PreviewSoak, ManyPreviewsGiveBackWhatTheyTook)
     HostWindow window;
 
     for (int i = 0; i < 4; ++i)
-        Cycle(m_factory.Get(), window.Handle(), jobs[i % 2]);
+        PlayCycle(m_factory.Get(), window.Handle(), jobs[i % 2]);
 
     const ResourceCounts bareBefore = CountResources();
     for (int i = 0; i < kBareGraphs && !HasFatalFailure(); ++i)
@@ -117,7 +90,7 @@ TEST_F(PreviewSoak, ManyPreviewsGiveBackWhatTheyTook)
     const DWORD start = GetTickCount();
     for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) {
         SCOPED_TRACE(testing::Message() << "cycle " << i);
-        Cycle(m_factory.Get(), window.Handle(), jobs[i % 2]);
+        PlayCycle(m_factory.Get(), window.Handle(), jobs[i % 2]);
     }
     const DWORD elapsed = GetTickCount() - start;
     const ResourceCounts after = SettledCounts(before);
