@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test under Wine: a prefix of the build folder, an Xvfb display of its own,
-# Wine's services started outside ctest's pipes, the crash debugger off. Extra arguments go to ctest.
+# Wine's services started outside ctest's pipes, the crash debugger off.
+# bash scripts/test.sh [FOLDER] [CTEST ARGUMENTS...] (or ZUVO_BUILD=FOLDER; default build/): the
+# arguments after the folder go to ctest. A folder that holds no build yet is built first.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZUVO_BUILD:-$here/build}"
-[ -f "$build/CTestTestfile.cmake" ] || bash "$here/scripts/build.sh" "$build"
+source "$here/scripts/build-folder.sh"
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+  echo "test: $build holds no build yet; building it first (scripts/build.sh, a few minutes)"
+  bash "$here/scripts/build.sh" "$build"
+fi
 source "$here/scripts/wine-env.sh" "$build"
 source "$here/scripts/wine-session.sh" "$build" xvfb
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "" /f \
