@@ -6,10 +6,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/build-folder.sh"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  echo "bench: $build holds no build yet; building it first (scripts/build.sh, a few minutes)"
-  bash "$here/scripts/build.sh" "$build"
-fi
 cmake --build "$build" --target base_persistence_bench conversion_bench player_bench zuvo_batchencoder_siblings >/dev/null
 source "$here/scripts/wine-env.sh" "$build"
 source "$here/scripts/wine-session.sh" "$build" xvfb-bench
