@@ -4,21 +4,29 @@
 //     ConvertJob JOBFILE... [--modules FOLDER]...
 //
 // Each --modules folder is added to the search paths where the component loader looks for the
-// product family's sibling modules (muxers, encoders, video filters). Printed: one line per
-// progress report ("job 0 pass 1/1 42.0% 1.2 MB"), one per error report with the failed step
-// and the error's text, and the run's result ("done 0x00000000"). The exit code is 0 only when
-// every job was converted; 1 when a job failed, could not be queued or the run was stopped; 2
-// for a command line it cannot use.
+// product family's sibling modules (muxers, encoders, video filters). Every job file that can be
+// queued is queued; one that cannot gets a line that says which file is wrong and how ("job
+// x.xml not queued: its input file C:\clip.avi is missing (0x80070002: ...)"), and the others
+// still convert. Printed during the run: one line per progress report ("job 0 pass 1/1 42.0%
+// 1.2 MB", the job counted in the order queued, the size as the writer reports it or else the
+// output file's size on disk, left out when neither is known), one per error report with the
+// failed step, its code and text and the output file, and the run's result ("done 0x00000000").
+// The exit code is 0 only when every job was queued and converted; 1 when a job could not be
+// queued, failed or the run was stopped; 2 for a command line it cannot use.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
+#include "base/PSDOMXML.h"
 #include "base/ScopedHandle.h"
 #include "batchencoder/engine/FennorBatchEncoder.h"
 #include "batchencoder/job/FennorBEJobEntry.h"
@@ -44,20 +52,85 @@ void PrintLine(const char* format, ...)
     std::fflush(stdout);
 }
 
+std::string Format(const char* format, ...)
+{
+    char text[1024] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return std::string();
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(length - 1));
+    return narrow;
+}
+
+// The system's text of a code, without its line break; empty when the system has none.
+std::string SystemText(HRESULT code)
+{
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(code), 0, text, sizeof(text), nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
+        text[--length] = '\0';
+    return std::string(text, length);
+}
+
+// The DirectShow text of a code has nothing to say when it is empty or only the code again
+// ("Error: 0x80070003", as Wine gives it for every code).
+bool SaysNothing(const char* text, HRESULT code)
+{
+    const unsigned long value = static_cast<unsigned long>(code);
+    return !text || !*text || lstrcmpiA(text, Format("Error: 0x%lx", value).c_str()) == 0 ||
+           lstrcmpiA(text, Format("Error: 0x%08lx", value).c_str()) == 0;
+}
+
+// "0x80070003: Path not found.": the code with the DirectShow text given, or the system's text
+// where that says nothing; the code alone when neither has a text.
+std::string CodeAndText(HRESULT code, const char* directShowText = nullptr)
+{
+    const std::string text = SaysNothing(directShowText, code) ? SystemText(code) : std::string(directShowText);
+    const std::string number = Format("0x%08lx", static_cast<unsigned long>(code));
+    return text.empty() ? number : number + ": " + text;
+}
+
+// Where a writer reports no byte count the size of its output file on disk stands in; a size
+// neither gives is left out.
+std::string SizeColumn(const BEJOBSTATUSA& status)
+{
+    LONGLONG bytes = status.llJobBytes;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (bytes <= 0 && status.szOutputFile[0] &&
+        GetFileAttributesExA(status.szOutputFile, GetFileExInfoStandard, &data))
+        bytes = (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return bytes > 0 ? Format(" %.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0)) : std::string();
+}
+
 HRESULT WINAPI OnStatus(BEJOBSTATUSA status, BEJOBCONTEXT)
 {
     const int pass = status.nPass < 0 ? 1 : status.nPass;
     const int passes = status.nPassCount < 1 ? 1 : status.nPassCount;
-    PrintLine("job %d pass %d/%d %.1f%% %.1f MB", status.nJobIndex, pass, passes, status.nJobPerMille / 10.0,
-              static_cast<double>(status.llJobBytes) / (1024.0 * 1024.0));
+    PrintLine("job %d pass %d/%d %.1f%%%s", status.nJobIndex, pass, passes, status.nJobPerMille / 10.0,
+              SizeColumn(status).c_str());
     return S_OK;
 }
 
 HRESULT WINAPI OnError(BEJOBERRORA error, BEJOBCONTEXT context)
 {
     static_cast<RunState*>(context)->errors++;
-    PrintLine("error: %s (0x%08lx: %s) %s", error.szMessage, static_cast<unsigned long>(error.hrError),
-              error.szErrorText, error.szOutputFile);
+    PrintLine("error: %s (%s) %s", error.szMessage, CodeAndText(error.hrError, error.szErrorText).c_str(),
+              error.szOutputFile);
+    // A sibling module the loader did not find: say where the loader can be told to look.
+    if (error.hrError == REGDB_E_CLASSNOTREG && std::strstr(error.szMessage, "module"))
+        PrintLine("hint: install the module, or give the folder that holds it with --modules FOLDER");
     return S_OK;
 }
 
@@ -78,6 +151,89 @@ std::wstring FullPath(const std::wstring& path)
     return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
 }
 
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Why a job file that names an existing, readable file did not load as a job document.
+std::string WhyNotAJobDocument(const std::wstring& path, HRESULT loaded)
+{
+    CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.Get(), &size))
+        return "the job file cannot be read (" + CodeAndText(HRESULT_FROM_WIN32(GetLastError())) + ")";
+    if (size.QuadPart == 0)
+        return "the job file is empty";
+    if (size.QuadPart > LONG_MAX)
+        return "the job file is too large to be a job document";
+    std::string text(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size())
+        return "the job file cannot be read (" + CodeAndText(HRESULT_FROM_WIN32(GetLastError())) + ")";
+    // The loader reads the text from its first "<" to its first zero byte.
+    text.resize(std::strlen(text.c_str()));
+    const size_t first = text.find('<');
+    if (first == std::string::npos)
+        return "the job file holds no XML element";
+    text.erase(0, first);
+    if (MeasureXmlNesting(text.data(), text.size(), kPSMaxDocumentDepth) > kPSMaxDocumentDepth)
+        return Format("the job file's elements nest deeper than %d levels", kPSMaxDocumentDepth);
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    if (document.Error())
+        return Format("the job file is not well-formed XML (%s, line %d, column %d)", document.ErrorDesc(),
+                      document.ErrorRow(), document.ErrorCol());
+    const TiXmlElement* root = document.RootElement();
+    if (!root)
+        return "the job file holds no XML element";
+    if (root->ValueStr() != CFennorBEJobEntry::StaticClassName())
+        return "the job file is not a job document: its root element is <" + root->ValueStr() +
+               ">, not <" + CFennorBEJobEntry::StaticClassName() + ">";
+    return "the job document does not load (" + CodeAndText(loaded) + ")";
+}
+
+// Loads one job file and queues its job; on failure *why says which file is wrong and how.
+HRESULT QueueJob(CFennorBatchEncoder& encoder, const std::wstring& given, std::string* why)
+{
+    const std::wstring path = FullPath(given);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        *why = "the job file is missing (" + CodeAndText(hr) + ")";
+        return hr;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *why = "the job file is a folder";
+        return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+    }
+    CFennorBEJobEntry job;
+    HRESULT hr = LoadJobEntry(&job, path.c_str());
+    if (FAILED(hr)) {
+        *why = WhyNotAJobDocument(path, hr);
+        return hr;
+    }
+
+    // The writer creates the output file, not its folder.
+    const std::wstring output = job.GetFileName() ? job.GetFileName() : L"";
+    const size_t separator = output.find_last_of(L"\\/");
+    if (separator != std::wstring::npos && !Exists(output.substr(0, separator + 1))) {
+        *why = "its output folder " + Narrow(output.substr(0, separator)) + " does not exist";
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    }
+
+    hr = encoder.AddJob(&job);
+    if (FAILED(hr)) {
+        CFennorBEOneFileSource* input = job.GetSourceCount() == 1 ? job.GetSource(0) : nullptr;
+        if (input && !input->sFileName.empty() && !Exists(input->sFileName))
+            *why = "its input file " + Narrow(input->sFileName) + " is missing (" + CodeAndText(hr) + ")";
+        else
+            *why = "the batch encoder refuses the job (" + CodeAndText(hr) + ")";
+    }
+    return hr;
+}
+
 int Usage()
 {
     PrintLine("usage: ConvertJob JOBFILE... [--modules FOLDER]...");
@@ -91,7 +247,7 @@ int Convert(const std::vector<std::wstring>& jobFiles, const std::vector<std::ws
     for (const std::wstring& folder : folders) {
         const HRESULT hr = loader.AddSearchPath(FullPath(folder).c_str());
         if (FAILED(hr)) {
-            PrintLine("modules folder %ls: 0x%08lx", folder.c_str(), static_cast<unsigned long>(hr));
+            PrintLine("modules folder %ls: %s", folder.c_str(), CodeAndText(hr).c_str());
             return 2;
         }
     }
@@ -99,21 +255,20 @@ int Convert(const std::vector<std::wstring>& jobFiles, const std::vector<std::ws
     HRESULT hr = E_FAIL;
     auto encoder = std::make_unique<CFennorBatchEncoder>(&hr, 0);
     if (FAILED(hr)) {
-        PrintLine("no batch encoder: 0x%08lx", static_cast<unsigned long>(hr));
+        PrintLine("no batch encoder: %s", CodeAndText(hr).c_str());
         return 1;
     }
+    // Every job that can be queued is; the run converts those.
+    size_t queued = 0;
     for (const std::wstring& file : jobFiles) {
-        const std::wstring path = FullPath(file);
-        CFennorBEJobEntry job;
-        hr = GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
-                                                                           : LoadJobEntry(&job, path.c_str());
-        if (SUCCEEDED(hr))
-            hr = encoder->AddJob(&job);
-        if (FAILED(hr)) {
-            PrintLine("job %ls not queued: 0x%08lx", file.c_str(), static_cast<unsigned long>(hr));
-            return 1;
-        }
+        std::string why;
+        if (SUCCEEDED(QueueJob(*encoder, file, &why)))
+            ++queued;
+        else
+            PrintLine("job %ls not queued: %s", file.c_str(), why.c_str());
     }
+    if (queued == 0)
+        return 1;
 
     RunState state;
     encoder->SetDoneCallback(&OnDone, &state);
@@ -129,7 +284,8 @@ int Convert(const std::vector<std::wstring>& jobFiles, const std::vector<std::ws
     encoder->Join();
     if (!state.ended)
         PrintLine("the run ended without a result");
-    return state.ended && state.result == S_OK && state.errors == 0 ? 0 : 1;
+    const bool converted = state.ended && state.result == S_OK && state.errors == 0;
+    return converted && queued == jobFiles.size() ? 0 : 1;
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
 #include "ChildProcess.h"
 #include "StandInCalls.h"
 #include "base/PSDOMXML.h"
+#include "base/ScopedHandle.h"
 
 using namespace convtest;
 
@@ -48,24 +50,31 @@ protected:
     std::wstring Modules() const { return L" --modules " + Quoted(SiblingFolder()); }
 };
 
-// Every line is a progress, error or done line; the progress lines' jobs in the order given.
+// A progress line: job, pass, percent and, where a size is known, the size in MB.
+const std::regex kProgressLine(R"(job (\d+) pass (1/1|1/2|2/2) (\d+\.\d)%( (\d+\.\d) MB)?)");
+
+// Every line is a progress, error, hint or done line; the progress lines' jobs in the order given.
 void ExpectReportLines(const std::vector<std::string>& lines, const std::string& done)
 {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(done, lines.back());
-    const std::regex progress(R"(job (\d+) pass (1/1|1/2|2/2) (\d+\.\d)% (\d+\.\d) MB)");
     int lastJob = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         std::smatch match;
-        if (std::regex_match(lines[i], match, progress)) {
+        if (std::regex_match(lines[i], match, kProgressLine)) {
             const int job = std::stoi(match[1]);
             EXPECT_GE(job, lastJob) << lines[i];
             lastJob = job;
             EXPECT_LE(std::stod(match[3]), 100.0) << lines[i];
         } else {
-            EXPECT_EQ(0u, lines[i].rfind("error: ", 0)) << lines[i];
+            EXPECT_TRUE(lines[i].rfind("error: ", 0) == 0 || lines[i].rfind("hint: ", 0) == 0) << lines[i];
         }
     }
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.rfind(start, 0) == 0;
 }
 
 }  // namespace
@@ -105,20 +114,82 @@ TEST_F(ConvertJobSample, ConvertsASegment)
     EXPECT_NEAR(25, read.frames, 1);
 }
 
-TEST_F(ConvertJobSample, AMissingMuxerModuleFailsTheJobNamingIt)
+TEST_F(ConvertJobSample, AMissingMuxerModuleFailsTheJobNamingItAndTheModulesOption)
 {
     // Without the modules folder the loader finds no AVI writer: the job fails at once and
-    // leaves no file behind.
+    // leaves no file behind. The code has no text (not even the code again), and a hint names
+    // the option that tells the loader where to look.
     const std::wstring avi = Output(L"nothing.avi");
     const std::wstring job =
         JobFile(*ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Direct, Audio::Direct), L"nothing.xml");
     std::vector<std::string> lines;
     EXPECT_EQ(1u, Run(Quoted(job), &lines));
-    ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
-    EXPECT_EQ(0u, lines[0].rfind("error: Can't create writer: module \"ZUVO AVI WriterMS\" is missing (0x80040154: ", 0))
-        << lines[0];
-    EXPECT_EQ("done 0x80040154", lines[1]);
+    ASSERT_EQ(3u, lines.size()) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(StartsWith(lines[0], "error: Can't create writer: module ")) << lines[0];
+    const std::string tail = " (0x80040154) " + Narrow(avi);
+    EXPECT_EQ(tail, lines[0].substr(lines[0].size() - std::min(lines[0].size(), tail.size()))) << lines[0];
+    EXPECT_TRUE(StartsWith(lines[1], "hint: ")) << lines[1];
+    EXPECT_NE(std::string::npos, lines[1].find("--modules FOLDER")) << lines[1];
+    EXPECT_EQ("done 0x80040154", lines[2]);
     EXPECT_FALSE(Exists(avi));
+}
+
+TEST_F(ConvertJobSample, QueuesEveryJobItCanAndSaysWhatIsWrongWithEachOther)
+{
+    // One bad job file between two good ones: a line names the bad one and says what is wrong
+    // with it; the good ones still convert, and the exit code tells that not all did.
+    const std::wstring missingInput = Output(L"no-such-input.avi");
+    const std::wstring noFolder = Output(L"no-such-folder");
+    const std::wstring folder = Output(L"folder.xml");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    struct Case {
+        const char* name;
+        std::wstring file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a job file that is not there", Output(L"no-such-job.xml"), "the job file is missing (0x80070002"},
+        {"a job whose input file is not there",
+         JobFile(*ConversionJob(missingInput, Output(L"x.avi"), FennorBEContainer::AVI, Video::Direct, Audio::Direct),
+                 L"no-input.xml"),
+         "its input file " + Narrow(missingInput) + " is missing (0x80070002"},
+        {"a document of another class",
+         m_outputs.Write(L"segment.xml", "<CFennorBESourceSegment rtStart=\"0\" />"),
+         "the job file is not a job document: its root element is <CFennorBESourceSegment>, not <CFennorBEJobEntry>"},
+        {"a file that is not XML", m_outputs.Write(L"notes.xml", "converts clip.avi"),
+         "the job file holds no XML element"},
+        {"a job document cut short", m_outputs.Write(L"cut.xml", "<CFennorBEJobEntry m_sFileName=\"C:\\x.avi\"><m_Fo"),
+         "the job file is not well-formed XML ("},
+        {"an empty file", m_outputs.Write(L"empty.xml", ""), "the job file is empty"},
+        {"a job file that is a folder", folder, "the job file is a folder"},
+        {"a job whose output folder is not there",
+         JobFile(*ConversionJob(Input(), noFolder + L"\\x.avi", FennorBEContainer::AVI, Video::Direct, Audio::Direct),
+                 L"no-folder.xml"),
+         "its output folder " + Narrow(noFolder) + " does not exist"},
+    };
+    const std::wstring avi = Output(L"good.avi");
+    const std::wstring wave = Output(L"good.wav");
+    const std::wstring aviJob =
+        JobFile(*ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Direct, Audio::Pcm), L"good-avi.xml");
+    const std::wstring waveJob =
+        JobFile(*ConversionJob(Input(), wave, FennorBEContainer::AudioWave, Video::None, Audio::Pcm), L"good-wave.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(avi.c_str());
+        DeleteFileW(wave.c_str());
+        std::vector<std::string> lines;
+        EXPECT_EQ(1u, Run(Quoted(aviJob) + L" " + Quoted(c.file) + L" " + Quoted(waveJob) + Modules(), &lines));
+        ASSERT_FALSE(lines.empty());
+        const std::string refused = "job " + Narrow(c.file) + " not queued: ";
+        EXPECT_TRUE(StartsWith(lines[0], refused + c.reason)) << lines[0];
+        // Nothing else is refused or fails; the two good jobs are converted.
+        ExpectReportLines(std::vector<std::string>(lines.begin() + 1, lines.end()), "done 0x00000000");
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_FALSE(StartsWith(lines[i], "error: ")) << lines[i];
+        EXPECT_EQ(m_spec.frames, ReadAvi(avi).frames);
+        WaveFile file;
+        EXPECT_TRUE(ParseWave(ReadFileBytes(wave), &file));
+    }
 }
 
 TEST_F(ConvertJobSample, RefusesWhatItCannotRun)
@@ -203,7 +274,7 @@ TEST_F(ConvertJobSample, ATwoPassJobRunsBothPassesThroughTheMpeg4Encoder)
     ExpectReportLines(lines, "done 0x00000000");
 
     // Pass 1 reports, then pass 2: the first half of the job, then the second.
-    const std::regex progress(R"(job 0 pass ([12])/2 (\d+\.\d)% .*)");
+    const std::regex progress(R"(job 0 pass ([12])/2 (\d+\.\d)%.*)");
     std::vector<int> passes;
     for (const std::string& line : lines) {
         std::smatch match;
@@ -300,4 +371,59 @@ TEST_F(ConvertJobSample, AnMp4JobNamesItsOutputByTheFlavourAndHandsOnChaptersAnd
                                                    "SetFileName(" + Narrow(Output(c.written)) + ")"}));
         DeleteFileW(Output(c.written).c_str());
     }
+}
+
+TEST_F(ConvertJobSample, ProgressShowsTheOutputFileSizeWhereTheWriterReportsNone)
+{
+    // The AVI writer reports no byte count: the size column is the output file's size on disk,
+    // which grows up to the size of the converted file (the encoder takes 30 ms a frame, so that
+    // the job lasts beyond a few progress reports).
+    const std::wstring avi = Output(L"slow.avi");
+    const std::wstring job =
+        JobFile(*ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Mpeg4, Audio::Pcm), L"slow.xml");
+    ScopedEnvironment delay(L"ZUVO_STANDIN_FRAME_DELAY_MS", L"30");
+    std::vector<std::string> lines;
+    ASSERT_EQ(0u, Run(Quoted(job) + Modules(), &lines)) << ::testing::PrintToString(lines);
+    ExpectReportLines(lines, "done 0x00000000");
+    const double written = static_cast<double>(TempFolder::SizeOf(avi)) / (1024.0 * 1024.0);
+    ASSERT_GT(written, 0.2);
+    std::vector<double> sizes;
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (std::regex_match(line, match, kProgressLine) && match[4].matched)
+            sizes.push_back(std::stod(match[5]));
+    }
+    ASSERT_GE(sizes.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_GT(sizes.back(), 0.0) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], written + 0.05) << ::testing::PrintToString(lines);
+        if (i > 0) {
+            EXPECT_GE(sizes[i], sizes[i - 1]) << ::testing::PrintToString(lines);
+        }
+    }
+}
+
+TEST_F(ConvertJobSample, AnErrorWithoutADirectShowTextGetsTheSystemsText)
+{
+    // The output file is held open without sharing: the writer cannot create it.
+    const std::wstring avi = Output(L"locked.avi");
+    CScopedHandle locked(CreateFileW(avi.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(locked);
+    const std::wstring job =
+        JobFile(*ConversionJob(Input(), avi, FennorBEContainer::AVI, Video::Direct, Audio::Pcm), L"locked.xml");
+    std::vector<std::string> lines;
+    EXPECT_EQ(1u, Run(Quoted(job) + Modules(), &lines));
+    ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
+    // DirectShow has no text for a sharing violation (under Wine it gives the code again).
+    char text[256] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)), 0, text,
+                                  sizeof(text), nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
+        text[--length] = '\0';
+    ASSERT_GT(length, 0u);
+    EXPECT_TRUE(StartsWith(lines[0], "error: ")) << lines[0];
+    const std::string tail = std::string(" (0x80070020: ") + text + ") " + Narrow(avi);
+    EXPECT_EQ(tail, lines[0].substr(lines[0].size() - std::min(lines[0].size(), tail.size()))) << lines[0];
+    EXPECT_EQ("done 0x80070020", lines[1]);
 }
