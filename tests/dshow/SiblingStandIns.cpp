@@ -26,6 +26,8 @@ const GUID kMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0
 const LONG kWidth = 64;
 const LONG kHeight = 48;
 
+#ifndef ZUVO_SIBLING_AUDIO_TRANSFORM
+// The one output type of the video variants.
 CMediaType Rgb32Type(const GUID& subtype)
 {
     CMediaType type;
@@ -46,6 +48,7 @@ CMediaType Rgb32Type(const GUID& subtype)
     type.SetSampleSize(kWidth * kHeight * 4);
     return type;
 }
+#endif
 
 class CSiblingFilter : public CTransformFilter {
 public:
