@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -238,6 +240,69 @@ TEST_F(ConvertJobSample, TheSampleJobDocumentsConvert)
     WaveFile file;
     ASSERT_TRUE(ParseWave(ReadFileBytes(Output(L"clip.wav")), &file));
     EXPECT_TRUE(file.data == SourcePcm(m_spec));
+}
+
+namespace {
+
+// The text without the whitespace between its elements.
+std::string WithoutWhitespaceBetweenElements(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(>\s+<)"), "><");
+}
+
+// One element a line, indented by its depth (the attribute values hold no "<" or ">").
+std::string Indented(const std::string& compact)
+{
+    std::string indented;
+    int depth = 0;
+    for (size_t at = 0; at < compact.size();) {
+        const size_t end = compact.find('>', at) + 1;
+        const std::string tag = compact.substr(at, end - at);
+        if (tag.rfind("</", 0) == 0)
+            --depth;
+        indented += std::string(2 * static_cast<size_t>(std::max(depth, 0)), ' ') + tag + "\n";
+        if (tag.rfind("</", 0) != 0 && tag.compare(tag.size() - 2, 2, "/>") != 0)
+            ++depth;
+        at = end;
+    }
+    return indented;
+}
+
+}  // namespace
+
+TEST_F(ConvertJobSample, TheLoaderReadsJobDocumentsIndentedForReading)
+{
+    // Whitespace between elements is nothing to the loader: an indented document loads as the
+    // one line the persistence writes of it. The sample documents are kept indented so.
+    struct Case {
+        std::string name;
+        std::wstring source;  // a file's path, or the document's text
+        std::string text;
+    };
+    std::vector<Case> cases;
+    for (const wchar_t* name : {L"clip-to-avi.xml", L"clip-to-wave.xml"}) {
+        const std::wstring path = std::wstring(ZUVO_SAMPLE_JOBS) + L"\\" + name;
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        cases.push_back({Narrow(name), path, std::string(bytes.begin(), bytes.end())});
+    }
+    std::string built;
+    ASSERT_EQ(S_OK, SaveObjectToXmlText(
+                        built, ConversionJob(Input(), Output(L"x.avi"), FennorBEContainer::AVI, Video::Mpeg4, Audio::Pcm)
+                                   .get()));
+    const std::string indented = Indented(built);
+    cases.push_back({"a job built here, indented", std::wstring(indented.begin(), indented.end()), indented});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(std::string::npos, c.text.find(">\n  <")) << "not indented";
+        CFennorBEJobEntry job;
+        ASSERT_EQ(S_OK, LoadJobEntry(&job, c.source.c_str()));
+        std::string saved;
+        ASSERT_EQ(S_OK, SaveObjectToXmlText(saved, &job));
+        std::string expected = WithoutWhitespaceBetweenElements(c.text);
+        while (!expected.empty() && std::isspace(static_cast<unsigned char>(expected.back())))
+            expected.pop_back();
+        EXPECT_EQ(expected, saved);
+    }
 }
 
 namespace {
