@@ -34,6 +34,8 @@ namespace {
 const CLSID kAviSplitter = {0x1b544c20, 0xfd0b, 0x11ce, {0x8c, 0x63, 0x00, 0xaa, 0x00, 0x44, 0xb5, 0x1e}};
 constexpr int kRuns = 5;
 constexpr double kMediaSeconds = 10.0;
+// The batch encoder keeps at least 90 % of the bare graph's throughput.
+constexpr double kThroughputTarget = 0.9;
 
 double Median(std::vector<double> values)
 {
@@ -204,8 +206,9 @@ int main()
     const double encoderSeconds = Median(encoder);
     std::printf("bare graph:    %8.1f ms (median of %d)\n", bareSeconds * 1e3, kRuns);
     std::printf("batch encoder: %8.1f ms (median of %d)\n", encoderSeconds * 1e3, kRuns);
-    std::printf("throughput of the batch encoder against the bare graph: %.2fx (target: at least 0.90x)\n",
-                bareSeconds / encoderSeconds);
+    const double ratio = bareSeconds / encoderSeconds;
+    std::printf("throughput of the batch encoder against the bare graph: %.2fx (target: at least %.2fx): %s\n", ratio,
+                kThroughputTarget, BenchVerdict(ratio, BenchBound::AtLeast, kThroughputTarget));
     std::printf("batch encoder: %.1f media seconds per wall second\n", kMediaSeconds / encoderSeconds);
     DeleteFileW(bareOutput.c_str());
     DeleteFileW(encoderOutput.c_str());

@@ -1,6 +1,7 @@
 // Save and load of large documents against TinyXML alone parsing and printing the same text.
-// For each size: our save + load, TinyXML's parse + print, their ratio (target: within 2x), and
-// our time per item relative to the smallest size (flat means linear in the items).
+// For each size and each depth: our save + load, TinyXML's parse + print, their ratio (target:
+// at most 2x, marked "within target" or "OUTSIDE target"), and for the sizes our time per item
+// relative to the smallest size (flat means linear in the items).
 #include <windows.h>
 
 #include <algorithm>
@@ -66,6 +67,9 @@ namespace {
 
 using bench::CBenchDocument;
 using bench::CBenchItem;
+
+// Our save + load may take at most twice TinyXML's parse + print of the same text.
+constexpr double kRatioTarget = 2.0;
 
 // One run of body, in seconds.
 template <class F>
@@ -155,8 +159,8 @@ int main()
     CBenchDocument().GetPropertyMap();
 
     std::printf("Save + load against TinyXML parse + print of the same text (best of 9 interleaved runs)\n\n");
-    std::printf("%8s %9s %9s %9s %9s %9s %7s %10s\n", "items", "text KB", "save ms", "load ms", "parse ms",
-                "print ms", "ratio", "per item");
+    std::printf("%8s %9s %9s %9s %9s %9s %7s %10s  %s\n", "items", "text KB", "save ms", "load ms", "parse ms",
+                "print ms", "ratio", "per item", "ratio against its target");
     Measure(*MakeDocument(1000), 3);  // warm-up
     double firstPerItem = 0;
     for (size_t count : {1000u, 2500u, 5000u, 10000u}) {
@@ -165,19 +169,23 @@ int main()
         const double perItem = r.Ours() / static_cast<double>(count);
         if (firstPerItem == 0)
             firstPerItem = perItem;
-        std::printf("%8u %9.1f %9.2f %9.2f %9.2f %9.2f %7.2f %9.2fx\n", static_cast<unsigned>(count),
+        std::printf("%8u %9.1f %9.2f %9.2f %9.2f %9.2f %7.2f %9.2fx  %s\n", static_cast<unsigned>(count),
                     static_cast<double>(r.bytes) / 1024.0, r.save * 1e3, r.load * 1e3, r.parse * 1e3, r.print * 1e3,
-                    r.Ours() / r.Tiny(), perItem / firstPerItem);
+                    r.Ours() / r.Tiny(), perItem / firstPerItem,
+                    BenchVerdict(r.Ours() / r.Tiny(), BenchBound::AtMost, kRatioTarget));
     }
 
-    std::printf("\n%8s %9s %9s %9s %9s %9s %7s\n", "depth", "text KB", "save ms", "load ms", "parse ms", "print ms",
-                "ratio");
+    std::printf("\n%8s %9s %9s %9s %9s %9s %7s  %s\n", "depth", "text KB", "save ms", "load ms", "parse ms",
+                "print ms", "ratio", "ratio against its target");
     for (int depth : {50, 100, 200, kPSMaxDocumentDepth - 1}) {
         const auto nesting = MakeNesting(depth);
         const Result r = Measure(*nesting, 9);
-        std::printf("%8d %9.1f %9.3f %9.3f %9.3f %9.3f %7.2f\n", depth, static_cast<double>(r.bytes) / 1024.0,
-                    r.save * 1e3, r.load * 1e3, r.parse * 1e3, r.print * 1e3, r.Ours() / r.Tiny());
+        std::printf("%8d %9.1f %9.3f %9.3f %9.3f %9.3f %7.2f  %s\n", depth, static_cast<double>(r.bytes) / 1024.0,
+                    r.save * 1e3, r.load * 1e3, r.parse * 1e3, r.print * 1e3, r.Ours() / r.Tiny(),
+                    BenchVerdict(r.Ours() / r.Tiny(), BenchBound::AtMost, kRatioTarget));
     }
-    std::printf("\nratio: (save + load) / (parse + print); per item: time per item against 1000 items\n");
+    std::printf("\nratio: (save + load) / (parse + print), target at most %.2f; per item: time per item against "
+                "1000 items\n",
+                kRatioTarget);
     return 0;
 }
