@@ -309,12 +309,14 @@ TEST_F(ConversionRun, StatusRecordsInTheNarrowAndTheWideForm)
             EXPECT_EQ(Narrow(output), r.output);
             EXPECT_EQ(Narrow(input->Path()), r.input);
             // The AVI writer tells no size; the audio writer the bytes it wrote.
-            if (avi)
+            if (avi) {
                 EXPECT_EQ(0, r.jobBytes);
+            }
             EXPECT_EQ(r.jobBytes, r.totalBytes);
         }
-        if (!avi)
+        if (!avi) {
             EXPECT_GT(reports.back().jobBytes, 0);
+        }
         EXPECT_TRUE(DeleteFileW(output.c_str()));
     }
 }
@@ -473,8 +475,9 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
             // Without the muxer's module the next job fails as well.
             const size_t reports = c.what == Break::NoMuxerModule && !abort ? 2 : 1;
             ASSERT_EQ(reports, errors.size()) << host.ErrorText() << Narrow(m_errors.Text());
-            if (c.hr != 0)
+            if (c.hr != 0) {
                 EXPECT_EQ(c.hr, errors[0].hr);
+            }
             EXPECT_TRUE(FAILED(errors[0].hr));
             EXPECT_EQ(c.message ? std::string(c.message) : errors[0].text, errors[0].message);
             EXPECT_FALSE(errors[0].text.empty());
