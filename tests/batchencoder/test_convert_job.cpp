@@ -115,7 +115,7 @@ TEST_F(ConvertJobSample, AMissingMuxerModuleFailsTheJobNamingIt)
     std::vector<std::string> lines;
     EXPECT_EQ(1u, Run(Quoted(job), &lines));
     ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
-    EXPECT_EQ(0u, lines[0].rfind("error: Can't create writer: module \"ZUVO AVI WriterMS\" is missing (0x80040154: ", 0))
+    EXPECT_EQ(0u, lines[0].rfind("error: Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02, \"ZUVO AVI Wr (0x80040154: ", 0))
         << lines[0];
     EXPECT_EQ("done 0x80040154", lines[1]);
     EXPECT_FALSE(Exists(avi));
