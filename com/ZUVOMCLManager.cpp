@@ -324,6 +324,8 @@ HRESULT CZUVOMCLModuleEntry::Set(const CLSID* clsid, const wchar_t* file1, const
 HRESULT CZUVOMCLModuleEntry::Reset()
 {
     CAutoLock lock(m_lock);
+    m_bLastLoaded = false;
+    m_hrLastFromModule = S_OK;
     m_clsid = GUID_NULL;
     m_vFileNames.clear();
     UnloadIfUnused();
@@ -379,6 +381,21 @@ void CZUVOMCLModuleEntry::SetModule(HMODULE module)
     CAutoLock lock(m_lock);
     m_module.Detach();
     m_module.Reset(module);
+}
+
+void CZUVOMCLModuleEntry::SetLastRequest(bool loaded, HRESULT fromModule)
+{
+    CAutoLock lock(m_lock);
+    m_bLastLoaded = loaded;
+    m_hrLastFromModule = loaded ? fromModule : S_OK;
+}
+
+bool CZUVOMCLModuleEntry::GetLastRequest(HRESULT* fromModule)
+{
+    CAutoLock lock(m_lock);
+    if (fromModule)
+        *fromModule = m_hrLastFromModule;
+    return m_bLastLoaded;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,6 +569,7 @@ HRESULT CZUVOMCLManager::CreateFilterByClsid(IBaseFilter** filter, const CLSID& 
         }
         if (module) {
             HRESULT hr = CreateFilterFromModule(filter, module, clsid);
+            entry.SetLastRequest(true, hr);
             if (SUCCEEDED(hr)) {
                 if (loadedNow)
                     entry.SetModule(loadedNow.Detach());
@@ -561,9 +579,26 @@ HRESULT CZUVOMCLManager::CreateFilterByClsid(IBaseFilter** filter, const CLSID& 
             // which case the row keeps it for a later unload.
             if (loadedNow && GetProcAddress(module, "DllCanUnloadNow") && !ModuleMayUnload(module))
                 entry.SetModule(loadedNow.Detach());
+        } else {
+            entry.SetLastRequest(false, S_OK);
         }
     }
     return CreateThroughCom(filter, clsid);
+}
+
+HRESULT CZUVOMCLManager::GetLastModuleRequest(const CLSID& clsid, std::wstring* fileName, HRESULT* fromModule)
+{
+    LoaderState& state = State();
+    CAutoLock lock(state.lock);
+    unsigned index = 0;
+    if (FAILED(FindModule(clsid, &index)))
+        return E_FAIL;
+    CZUVOMCLModuleEntry& entry = *state.modules[index];
+    if (fileName) {
+        const wchar_t* first = entry.GetFileName(0);
+        *fileName = first ? first : L"";
+    }
+    return entry.GetLastRequest(fromModule) ? S_OK : S_FALSE;
 }
 
 const wchar_t* CZUVOMCLManager::GetModuleFriendlyName(const CLSID& clsid)

@@ -45,8 +45,15 @@ public:
     // held before is let go without being freed (at process exit: forgotten).
     void SetModule(HMODULE module);
 
+    // What the last request for the row's filter found: whether a file of the row was loaded
+    // (or held) and, when one was, what the module answered (S_OK when it made the filter).
+    void SetLastRequest(bool loaded, HRESULT fromModule);
+    bool GetLastRequest(HRESULT* fromModule);
+
 private:
     CCritSec m_lock;
+    bool m_bLastLoaded = false;
+    HRESULT m_hrLastFromModule = S_OK;
     CLSID m_clsid = GUID_NULL;
     std::vector<std::wstring> m_vFileNames;
     std::wstring m_wsFriendlyName;
@@ -120,6 +127,12 @@ public:
 
     // The friendly name of the module row of a CLSID, or null; the text belongs to the row.
     const wchar_t* GetModuleFriendlyName(const CLSID& clsid);
+    // What the last request for the filter of the module row of a CLSID found, for the messages
+    // that tell a user which module to install: fileName (may be null) receives the row's first
+    // file name. S_OK when a file of the row was loaded, with the module's own answer in
+    // *fromModule (may be null; S_OK when it made the filter); S_FALSE when no file of the row
+    // could be loaded, or none was asked for yet; E_FAIL when the CLSID has no row.
+    HRESULT GetLastModuleRequest(const CLSID& clsid, std::wstring* fileName, HRESULT* fromModule);
     // Writes *id to result when the alias table has that ID, else *fallback; returns result.
     GUID* GetKnownId(GUID* result, const GUID* id, const GUID* fallback) const;
 

@@ -151,8 +151,11 @@ HRESULT WINAPI CFennorBatchEncoder::SetErrorCallbackW(PFNBEJOBERRORW callback, B
 
 HRESULT WINAPI CFennorBatchEncoder::SetPollInterval(UINT32 count)
 {
+    // A count whose milliseconds do not fit 32 bits waits the longest there is (INFINITE), not
+    // what the product would leave.
+    const unsigned long long milliseconds = static_cast<unsigned long long>(count) * 100u;
     CAutoLock lock(m_csCallbacks);
-    m_dwPollInterval = static_cast<DWORD>(count * 100u);
+    m_dwPollInterval = milliseconds < INFINITE ? static_cast<DWORD>(milliseconds) : INFINITE;
     return S_OK;
 }
 

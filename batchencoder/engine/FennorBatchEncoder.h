@@ -79,8 +79,10 @@ public:
     virtual HRESULT WINAPI SetErrorCallbackA(PFNBEJOBERRORA callback, BEJOBCONTEXT context);
     virtual HRESULT WINAPI SetStatusCallbackW(PFNBEJOBSTATUSW callback, BEJOBCONTEXT context);
     virtual HRESULT WINAPI SetErrorCallbackW(PFNBEJOBERRORW callback, BEJOBCONTEXT context);
-    // The time-out of each completion wait of the run: count x 100 milliseconds (the product
-    // kept in 32 bits); 0 reports progress on every turn of the wait.
+    // The time-out of each completion wait of the run: count x 100 milliseconds, at most
+    // INFINITE (0xFFFFFFFF, reached from 42,949,673 on: no progress reports at all); 0 reports
+    // progress on every turn of the wait. The wait ends early when the graph completes or fails
+    // and when the run is asked to stop.
     virtual HRESULT WINAPI SetPollInterval(UINT32 count);
 
     // Job set-up. AddJob checks a job, completes its input through the media detector in place

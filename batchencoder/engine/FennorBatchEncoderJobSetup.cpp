@@ -316,10 +316,10 @@ HRESULT CFennorBatchEncoder::CreateWriter(CFennorBEJobEntry* job)
         if (FAILED(hr)) {
             // A muxer that cannot be made is the loader's failure, with the module it names:
             // the job needs that module.
-            std::string module;
-            const HRESULT muxer = writer->GetMuxerFailure(&module);
+            std::string why;
+            const HRESULT muxer = writer->GetMuxerFailure(&why);
             if (FAILED(muxer)) {
-                m_sWriterFailure = "module \"" + module + (muxer == REGDB_E_CLASSNOTREG ? "\" is missing" : "\" fails");
+                m_sWriterFailure = why;
                 return Fail(muxer, "The writer %s has no muxer: %s", writerClass->className, m_sWriterFailure.c_str());
             }
             Fail(hr, "The writer %s refuses the job's settings", writerClass->className);

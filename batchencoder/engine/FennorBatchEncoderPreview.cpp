@@ -89,13 +89,17 @@ HRESULT CFennorBatchEncoder::BuildPreview()
     CFennorBEJobEntry* job = record->GetJob();
     if (!job)
         return Fail(E_POINTER, "The queued job has no copy");
-    if (FAILED(CreateWriter(job)))
-        return E_FAIL;
+    // The writer's own failure, which says what is wrong with the job.
+    HRESULT hr = CreateWriter(job);
+    if (FAILED(hr))
+        return hr;
     CFennorBEOneFileSource* file = job->GetSource(0);
     if (!file)
         return Fail(E_POINTER, "The job has no input file");
-    // The host is told why the input did not open, not only that no source is there.
-    HRESULT hr = CreateSourceForFile(file, record->GetPass());
+    // A preview shows the whole job in one go, whatever passes its conversion takes: the source
+    // opens for a single pass, with the sound (a first pass would build the video only). The host
+    // is told why the input did not open, not only that no source is there.
+    hr = CreateSourceForFile(file, 0);
     if (FAILED(hr))
         return hr;
     hr = ConnectSegment(job, file, 0);

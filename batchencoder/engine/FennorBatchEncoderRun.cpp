@@ -303,42 +303,81 @@ HRESULT CFennorBatchEncoder::WaitForSegment(unsigned long j, unsigned long f, un
         return JobError(E_POINTER, "Can't wait for the conversion...", job);
     // A graph that ran before (the next segment or pass of the job) keeps answering
     // WaitForCompletion with that run's completion under Wine: then only the events queued for
-    // this run tell its end, and the wait is the wait for the next event.
+    // this run tell its end.
     const bool reused = m_lGraphRuns > 1;
+    // The wait sleeps on the graph's event queue and on the abort event: it wakes when the graph
+    // has news (its completion and its errors are queued) and when the run is asked to stop, and
+    // otherwise once the poll interval is over, to report progress. The completion itself is
+    // then asked for without waiting.
+    HANDLE wakers[2] = {};
+    DWORD wakerCount = 0;
+    if (m_hAbort)
+        wakers[wakerCount++] = m_hAbort.Get();
+    OAEVENT queue = 0;
+    if (SUCCEEDED(events->GetEventHandle(&queue)) && queue)
+        wakers[wakerCount++] = reinterpret_cast<HANDLE>(queue);
+    DWORD intervalStart = GetTickCount();
     while (!IsAbortRequested()) {
+        const DWORD interval = m_dwPollInterval;
+        const DWORD elapsed = GetTickCount() - intervalStart;
+        DWORD left = 0;
+        if (interval == INFINITE)
+            left = INFINITE;
+        else if (elapsed < interval)
+            left = interval - elapsed;
+        bool intervalOver = false;
         long code = -1;
-        HRESULT waited = events->WaitForCompletion(reused ? 0 : static_cast<long>(m_dwPollInterval), &code);
+        HRESULT waited = E_ABORT;
+        if (wakerCount > 0) {
+            const DWORD woke = WaitForMultipleObjects(wakerCount, wakers, FALSE, left);
+            if (IsAbortRequested())
+                break;
+            // A graph that keeps queuing news still gets its reports once an interval.
+            intervalOver = woke == WAIT_TIMEOUT || (interval != INFINITE && GetTickCount() - intervalStart >= interval);
+            // Handles that cannot be waited on leave the completion wait to the graph.
+            if (woke == WAIT_FAILED)
+                wakerCount = 0;
+            waited = events->WaitForCompletion(0, &code);
+        } else {
+            waited = events->WaitForCompletion(left == INFINITE ? INFINITE : static_cast<long>(left), &code);
+            intervalOver = waited == E_ABORT;
+        }
         // A graph that is not running (VFW_E_WRONG_STATE) never completes.
         if (FAILED(waited) && waited != E_ABORT)
             return JobError(waited, "Can't wait for the conversion...", job);
         if (reused)
             waited = E_ABORT;
-        HRESULT failure = S_OK;
         bool done = false;
+        bool errorAbort = false;
         if (waited != E_ABORT) {
             done = code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT;
-            if (code == EC_ERRORABORT)
-                failure = E_FAIL;
+            errorAbort = code == EC_ERRORABORT;
         }
         // The graph may queue an error without ending the wait (Wine's does), and may complete
         // after one: the queue is looked at after every wait, and an error in it fails the
-        // segment even when the graph completed.
+        // segment even when the graph completed. The failure is the code the error event
+        // carries, also when the event ended the wait itself.
+        HRESULT failure = S_OK;
         LONG_PTR first = 0;
         LONG_PTR second = 0;
         long queued = 0;
-        for (long wait = reused ? static_cast<long>(m_dwPollInterval) : 0;
-             events->GetEvent(&queued, &first, &second, wait) == S_OK; wait = 0) {
+        while (events->GetEvent(&queued, &first, &second, 0) == S_OK) {
             if (queued == EC_ERRORABORT && SUCCEEDED(failure))
                 failure = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
             if (queued == EC_ERRORABORT || queued == EC_COMPLETE || queued == EC_USERABORT)
                 done = true;
             events->FreeEventParams(queued, first, second);
         }
+        if (errorAbort && SUCCEEDED(failure))
+            failure = E_FAIL;
         if (FAILED(failure))
             return JobError(failure, "Conversion aborted by an error...", job);
         if (done)
             return S_OK;
-        ReportProgress(static_cast<long>(j), static_cast<long>(f), static_cast<long>(s), pass);
+        if (intervalOver) {
+            ReportProgress(static_cast<long>(j), static_cast<long>(f), static_cast<long>(s), pass);
+            intervalStart = GetTickCount();
+        }
         Sleep(0);
     }
     return S_FALSE;

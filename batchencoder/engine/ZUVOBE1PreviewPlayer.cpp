@@ -80,6 +80,10 @@ HRESULT CZUVOBE1PreviewPlayer::OpenJob(const wchar_t* text)
     m_pEncoder.reset(new (std::nothrow) CFennorBatchEncoder(&constructed, 1));
     if (!m_pEncoder)
         return E_OUTOFMEMORY;
+    // An encoder without its graph previews nothing: the host learns why (the graph's or the
+    // decoder chooser's failure), not later that there is no graph.
+    if (FAILED(constructed))
+        return constructed;
     HRESULT hr = S_OK;
     {
         CFennorBEJobEntry job;

@@ -57,25 +57,46 @@ long RoundToAlignment(long value, long alignment)
     return value < alignment ? alignment : value;
 }
 
-// The module of a sibling filter as the component loader names it: the friendly name of the
-// module of its first candidate CLSID, else "filter alias NN".
-std::string SiblingModuleName(const GUID& aliasId)
+std::string NarrowName(const std::wstring& name)
 {
+    std::string narrow;
+    for (wchar_t c : name)
+        narrow += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
+    return narrow;
+}
+
+// Why the sibling filter of an alias ID could not be made, in the words of the host's report,
+// with the module file a user installs, the alias and the module's friendly name:
+//     module "ZUVOAviWriterMS.ax" (filter alias 02, "ZUVO AVI WriterMS") is missing
+//     module "ZUVOAviWriterMS.ax" (filter alias 02, "ZUVO AVI WriterMS") could not create its filter
+// *code comes in as the creation's failure and leaves as the one to report: the module's own
+// answer when the module loaded and refused to make the filter.
+std::string DescribeSiblingFailure(const GUID& aliasId, HRESULT* code)
+{
+    char alias[32] = {};
+    std::snprintf(alias, sizeof(alias), "filter alias %02lX", static_cast<unsigned long>(aliasId.Data1));
     CZUVOMCLManager& loader = CZUVOMCLManager::Instance();
-    if (const CZUVOMCLAliasEntry* entry = loader.GetAliasTable().Find(&aliasId)) {
-        CLSID candidate = GUID_NULL;
-        if (SUCCEEDED(entry->GetCandidate(&candidate, 0))) {
-            if (const wchar_t* name = loader.GetModuleFriendlyName(candidate)) {
-                std::string narrow;
-                for (const wchar_t* c = name; *c; ++c)
-                    narrow += (*c > 0 && *c < 0x80) ? static_cast<char>(*c) : '?';
-                return narrow;
+    CLSID candidate = GUID_NULL;
+    const CZUVOMCLAliasEntry* entry = loader.GetAliasTable().Find(&aliasId);
+    if (entry && SUCCEEDED(entry->GetCandidate(&candidate, 0))) {
+        std::wstring file;
+        HRESULT fromModule = S_OK;
+        const HRESULT request = loader.GetLastModuleRequest(candidate, &file, &fromModule);
+        const wchar_t* friendly = loader.GetModuleFriendlyName(candidate);
+        if (SUCCEEDED(request) && friendly) {
+            const std::string module =
+                "module \"" + NarrowName(file) + "\" (" + alias + ", \"" + NarrowName(friendly) + "\")";
+            if (request == S_FALSE)
+                return module + " is missing";
+            if (FAILED(fromModule)) {
+                *code = fromModule;
+                return module + " could not create its filter";
             }
+            // The module made the filter, and the graph did not take it.
+            return module + " fails";
         }
     }
-    char text[32] = {};
-    std::snprintf(text, sizeof(text), "filter alias %02lX", static_cast<unsigned long>(aliasId.Data1));
-    return text;
+    return std::string(alias) + (*code == REGDB_E_CLASSNOTREG ? " is missing" : " fails");
 }
 
 // Whether the filter is in a filter graph now.
@@ -144,10 +165,9 @@ HRESULT CFennorBEBaseWriter::CreateMuxer(const wchar_t* filterName)
         return hr;
     hr = graph->CreateAndAddFilter(m_pMuxer.ReleaseAndGetAddressOf(), m_guidMuxer, filterName);
     if (FAILED(hr)) {
+        m_sMuxerFailure = DescribeSiblingFailure(m_guidMuxer, &hr);
         m_hrMuxerFailure = hr;
-        m_sMuxerModule = SiblingModuleName(m_guidMuxer);
-        return Fail(hr, "Can't create the muxer %S: %s (module \"%s\")", filterName ? filterName : L"",
-                    hr == REGDB_E_CLASSNOTREG ? "no module" : "the module fails", m_sMuxerModule.c_str());
+        return Fail(hr, "Can't create the muxer %S: %s", filterName ? filterName : L"", m_sMuxerFailure.c_str());
     }
     return S_OK;
 }
@@ -188,10 +208,10 @@ HRESULT CFennorBEBaseWriter::ValidateStreams(bool streamsFit)
     return streamsFit ? S_OK : E_FAIL;
 }
 
-HRESULT CFennorBEBaseWriter::GetMuxerFailure(std::string* module) const
+HRESULT CFennorBEBaseWriter::GetMuxerFailure(std::string* why) const
 {
-    if (module)
-        *module = m_sMuxerModule;
+    if (why)
+        *why = m_sMuxerFailure;
     return m_hrMuxerFailure;
 }
 
@@ -660,27 +680,37 @@ IBaseFilter* CFennorBEBaseWriter::ProgressFilter() const
     return m_pTestRenderer ? m_pTestRenderer.Get() : m_pMuxer.Get();
 }
 
+HRESULT CFennorBEBaseWriter::ProgressFailure(HRESULT hr, const char* message)
+{
+    // Asked on every progress report: one line per failure, not one per report.
+    if (hr != m_hrLastProgressFailure)
+        Fail(hr, "%s", message);
+    m_hrLastProgressFailure = hr;
+    return hr;
+}
+
 HRESULT CFennorBEBaseWriter::GetProgress(LONGLONG* position, LONGLONG* duration)
 {
     CAutoLock lock(m_csLock);
     IBaseFilter* filter = ProgressFilter();
     if (!filter)
-        return Fail(E_POINTER, "No muxer and no test renderer");
+        return ProgressFailure(E_POINTER, "No muxer and no test renderer");
     if (!m_pSeeking) {
         const HRESULT hr = filter->QueryInterface(IID_PPV_ARGS(&m_pSeeking));
         if (FAILED(hr))
-            return Fail(hr, "No seeking interface for the progress");
+            return ProgressFailure(hr, "No seeking interface for the progress");
     }
     if (position) {
         const HRESULT hr = m_pSeeking->GetCurrentPosition(position);
         if (FAILED(hr))
-            return Fail(hr, "Can't read the position");
+            return ProgressFailure(hr, "Can't read the position");
     }
     if (duration) {
         const HRESULT hr = m_pSeeking->GetDuration(duration);
         if (FAILED(hr))
-            return Fail(hr, "Can't read the duration");
+            return ProgressFailure(hr, "Can't read the duration");
     }
+    m_hrLastProgressFailure = S_OK;
     return S_OK;
 }
 

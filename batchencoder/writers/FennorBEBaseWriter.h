@@ -76,7 +76,8 @@ public:
     virtual LONGLONG GetOutputSize();
     virtual LONGLONG GetMuxerCounter();
     // Position and duration (either may be null) from the test renderer while one is held, else
-    // from the muxer. A failure of either query is reported and returned.
+    // from the muxer. A failure of either query is returned; it is written to the log once
+    // until the muxer answers again, not on every progress report of the run.
     virtual HRESULT GetProgress(LONGLONG* position, LONGLONG* duration);
     // S_FALSE for a writer that has nothing to finish.
     virtual HRESULT OnJobFinished();
@@ -117,10 +118,13 @@ public:
     CFennorBEBaseAudioStream* GetAudioStream(size_t index) const;
     CFennorBECmFileFormatSettings* GetFileFormatSettings() const { return m_pSettings.get(); }
     bool IsConnected() const { return m_bConnected; }
-    // Why the muxer could not be created: the creation's failure (S_OK while none failed) and
-    // the module it comes from, as the component loader names it. Kept when the writer resets
-    // after that failure, so that the encoder can tell its host which module is missing.
-    HRESULT GetMuxerFailure(std::string* module) const;
+    // Why the muxer could not be created (S_OK while it was not refused): the failure to report
+    // (the module's own answer when its module loaded and would not make the filter, else the
+    // creation's) and the words for it, naming the module file, the alias and the module, e.g.
+    // 'module "ZUVOAviWriterMS.ax" (filter alias 02, "ZUVO AVI WriterMS") is missing' or
+    // '... could not create its filter'. Kept when the writer resets after that failure, so
+    // that the encoder can tell its host which module the job needs.
+    HRESULT GetMuxerFailure(std::string* why) const;
 
 protected:
     // A child of parent without a graph of its own; *result receives S_OK (result may be null).
@@ -178,7 +182,11 @@ protected:
 
 private:
     HRESULT m_hrMuxerFailure = S_OK;
-    std::string m_sMuxerModule;
+    std::string m_sMuxerFailure;
+    HRESULT m_hrLastProgressFailure = S_OK;
+
+    // A failure of GetProgress, written to the log when it is not the last one written.
+    HRESULT ProgressFailure(HRESULT hr, const char* message);
 
     template <class Stream>
     HRESULT AddStream(CPSDOM* settings, std::vector<std::unique_ptr<Stream>>& list);

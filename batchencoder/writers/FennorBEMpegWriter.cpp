@@ -77,9 +77,13 @@ LONGLONG CFennorBEMpegWriter::GetOutputSize()
     if (SUCCEEDED(hr))
         hr = setup->GetOutputSizeKB(&kilobytes);
     if (FAILED(hr)) {
-        Fail(hr, "The MPEG muxer can't tell the bytes written");
+        // Asked on every progress report: one line per failure, not one per report.
+        if (hr != m_hrLastSizeFailure)
+            Fail(hr, "The MPEG muxer can't tell the bytes written");
+        m_hrLastSizeFailure = hr;
         return -1;
     }
+    m_hrLastSizeFailure = S_OK;
     return static_cast<LONGLONG>(kilobytes) * 1024;
 }
 

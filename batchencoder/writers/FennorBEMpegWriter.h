@@ -19,11 +19,14 @@ public:
     // The base part and the muxer (their failures reset the writer), then Initialise(0), the
     // format number (E_INVALIDARG for another container code) and the size limit.
     HRESULT SetFileFormatSettings(CPSDOM* settings) override;
-    // The muxer's kilobytes times 1024; 0 without a muxer; -1 (with an error line) when the muxer
-    // cannot tell.
+    // The muxer's kilobytes times 1024; 0 without a muxer; -1 when the muxer cannot tell, which
+    // is written to the log once until the muxer answers again.
     LONGLONG GetOutputSize() override;
     // The muxer's statistic value; 0 without a muxer, -1 when the muxer cannot tell.
     LONGLONG GetMuxerCounter() override;
     // E_POINTER without a muxer, else S_OK.
     HRESULT Validate() override;
+
+private:
+    HRESULT m_hrLastSizeFailure = S_OK;
 };

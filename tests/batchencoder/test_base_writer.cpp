@@ -592,19 +592,26 @@ TEST_F(WriterTest, ProgressReportsTheMuxersFailures)
         EXPECT_EQ(99, duration);
         EXPECT_EQ(S_OK, writer->GetProgress(nullptr, nullptr));
     }
+    // The run asks on every poll: a muxer that cannot tell is written to the log once for the
+    // job, not once a poll.
     {
         muxerOptions.getPosition = E_UNEXPECTED;
         auto writer = NewWriter();
         LONGLONG position = 0;
         m_errors.Clear();
-        EXPECT_EQ(E_UNEXPECTED, writer->GetProgress(&position, nullptr));
+        for (int poll = 0; poll < 3; ++poll)
+            EXPECT_EQ(E_UNEXPECTED, writer->GetProgress(&position, nullptr));
         EXPECT_TRUE(m_errors.Has(E_UNEXPECTED, L"position"));
+        EXPECT_EQ(1u, m_errors.Count()) << m_errors.Text();
     }
     {
         muxerOptions.seeking = false;
         auto writer = NewWriter();
         LONGLONG position = 0;
-        EXPECT_EQ(E_NOINTERFACE, writer->GetProgress(&position, nullptr));
+        m_errors.Clear();
+        for (int poll = 0; poll < 3; ++poll)
+            EXPECT_EQ(E_NOINTERFACE, writer->GetProgress(&position, nullptr));
+        EXPECT_EQ(1u, m_errors.Count()) << m_errors.Text();
         EXPECT_EQ(E_NOINTERFACE, writer->SetPositions(0, 10));
     }
     HRESULT hr = E_FAIL;

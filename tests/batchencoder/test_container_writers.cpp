@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "batchencoder/writers/FennorBEAviWriter.h"
 #include "batchencoder/writers/FennorBEMp4Writer.h"
 #include "batchencoder/writers/FennorBEMpegWriter.h"
 #include "batchencoder/writers/FennorBEWmfRecords.h"
@@ -79,6 +80,26 @@ TEST_F(ContainerWriters, TheAviWriterNamesItsFileAndHandsOnTheSizeLimit)
         EXPECT_EQ(0, m_encoder->GetWriter()->GetOutputSize());
         EXPECT_EQ(S_OK, m_encoder->ResetRun());
     }
+}
+
+TEST_F(ContainerWriters, TheAviWriterCarriesNoJobWhoseMuxerCannotTellItsFile)
+{
+    // The AVI muxer tells its file once it has been named: before, the writer takes no job.
+    HRESULT hr = E_FAIL;
+    CFennorBEAviWriter writer(m_encoder.get(), &hr);
+    ASSERT_EQ(S_OK, hr);
+    auto format = betest::MakeFormat(FennorBEContainer::AVI);
+    ASSERT_EQ(S_OK, writer.SetFileFormatSettings(format.get()));
+    auto video = VideoDest(Video::Direct);
+    ASSERT_EQ(S_OK, writer.CreateStream(video.get()));
+    EXPECT_EQ(E_FAIL, writer.Validate());
+    std::wstring name = L"stale";
+    EXPECT_EQ(E_FAIL, writer.GetCurrentFileName(&name));
+    EXPECT_EQ(L"", name);
+    ASSERT_EQ(S_OK, writer.SetOutputFile(Output(L"named.avi").c_str(), 0));
+    EXPECT_EQ(S_OK, writer.Validate());
+    EXPECT_EQ(S_OK, writer.GetCurrentFileName(&name));
+    EXPECT_EQ(Output(L"named.avi"), name);
 }
 
 TEST_F(ContainerWriters, EachWriterTakesTheStreamsItsContainerCarries)
@@ -163,14 +184,34 @@ TEST_F(ContainerWriters, TheAudioWriterSetsTheFormatOfItsContainerAndPassesTagsO
 
 TEST_F(ContainerWriters, AByteCountTheMuxerCannotTellIsReportedOnce)
 {
-    // Before a run the audio writer's stand-in has no file and no count.
-    auto job = ConversionJob(Input(), Output(L"count.wav"), FennorBEContainer::AudioWave, Video::None, Audio::Direct);
-    ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get()));
-    m_errors.Clear();
-    EXPECT_EQ(-1, m_encoder->GetWriter()->GetOutputSize());
-    EXPECT_EQ(-1, m_encoder->GetWriter()->GetOutputSize());
-    EXPECT_EQ(1u, m_errors.Count()) << Narrow(m_errors.Text());
-    EXPECT_TRUE(m_errors.Has(E_UNEXPECTED, L"The audio writer filter can't tell the bytes written"));
+    // The run asks on every poll; the answer -1 leaves the reports' byte count at 0.
+    struct Case {
+        const char* name;
+        long container;
+        Video video;
+        const wchar_t* output;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        // Before a run the audio writer's stand-in has no file and no count.
+        {"audio writer", FennorBEContainer::AudioWave, Video::None, L"count.wav",
+         L"The audio writer filter can't tell the bytes written"},
+        {"MPEG writer", FennorBEContainer::MPEG2, Video::Direct, L"count.mpg",
+         L"The MPEG muxer can't tell the bytes written"},
+    };
+    SetEnvironmentVariableW(L"ZUVO_STANDIN_MPEG_KB", L"fail");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = ConversionJob(Input(), Output(c.output), c.container, c.video, Audio::Direct);
+        ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get()));
+        m_errors.Clear();
+        for (int poll = 0; poll < 3; ++poll)
+            EXPECT_EQ(-1, m_encoder->GetWriter()->GetOutputSize());
+        EXPECT_EQ(1u, m_errors.Count()) << Narrow(m_errors.Text());
+        EXPECT_TRUE(m_errors.Has(E_UNEXPECTED, c.message));
+        EXPECT_EQ(S_OK, m_encoder->ResetRun());
+    }
+    SetEnvironmentVariableW(L"ZUVO_STANDIN_MPEG_KB", nullptr);
 }
 
 TEST_F(ContainerWriters, AWindowsMediaAudioJobHandsItsFormatToTheAudioWriter)
@@ -406,14 +447,48 @@ TEST_F(ContainerWriters, TheMpegWriterSelectsTheFormatAndTheLimit)
 
 TEST_F(ContainerWriters, AnMpegJobConvertsAndReportsTheBytesWritten)
 {
-    Host host;
-    host.Attach(*m_encoder);
-    const std::wstring output = Output(L"movie.mpg");
-    auto job = ConversionJob(Input(), Output(L"movie.avi"), FennorBEContainer::MPEG2, Video::Direct, Audio::Direct);
-    ASSERT_TRUE(QueueAndRun(*m_encoder, {job.get()}));
-    EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
-    EXPECT_TRUE(Exists(output));
-    EXPECT_FALSE(Exists(Output(L"movie.avi")));
+    // Frames of 320x240 give the graph time to be seen at work. The stand-in writes what it
+    // receives as it comes and counts it in kilobytes, unless the environment names the count.
+    mediafiles::AviSpec spec = m_spec;
+    spec.width = 320;
+    spec.height = 240;
+    auto input = mediafiles::WriteAvi(spec);
+    ASSERT_TRUE(input->Valid());
+    for (const wchar_t* told : {static_cast<const wchar_t*>(nullptr), L"1500"}) {
+        SCOPED_TRACE(told ? "a count the muxer is told" : "the muxer's own count");
+        SetEnvironmentVariableW(L"ZUVO_STANDIN_MPEG_KB", told);
+        auto encoder = NewEncoder();
+        encoder->SetPollInterval(0);
+        Host host;
+        host.Attach(*encoder);
+        const std::wstring output = Output(L"movie.mpg");
+        auto job = ConversionJob(input->Path(), Output(L"movie.avi"), FennorBEContainer::MPEG2, Video::Direct,
+                                 Audio::Direct);
+        ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
+        SetEnvironmentVariableW(L"ZUVO_STANDIN_MPEG_KB", nullptr);
+        EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText();
+        EXPECT_FALSE(Exists(Output(L"movie.avi")));
+        const LONGLONG written = static_cast<LONGLONG>(ReadFileBytes(output).size());
+        EXPECT_GT(written, 0);
+
+        const std::vector<BEJOBSTATUSA> reports = host.StatusRecordsA();
+        ASSERT_FALSE(reports.empty());
+        LONGLONG last = 0;
+        for (const BEJOBSTATUSA& r : reports) {
+            if (told) {
+                EXPECT_EQ(1500 * 1024, r.llJobBytes);
+            } else {
+                // Whole kilobytes of what reached the file, never fewer than reported before.
+                EXPECT_EQ(0, r.llJobBytes % 1024);
+                EXPECT_GE(r.llJobBytes, last);
+                EXPECT_LE(r.llJobBytes, written);
+            }
+            EXPECT_EQ(r.llJobBytes, r.llTotalBytes);
+            last = r.llJobBytes;
+        }
+        EXPECT_GT(last, 0) << "the last report counts what was written";
+        EXPECT_TRUE(DeleteFileW(output.c_str()));
+    }
 }
 
 // ---- The Windows Media writer

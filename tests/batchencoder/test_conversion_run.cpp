@@ -2,7 +2,11 @@
 // muxers: real output files read back, progress reports, several jobs, failures and aborts.
 #include "ConversionTestSupport.h"
 
+#include <process.h>
+
 #include <gmock/gmock.h>
+
+#include "GraphClassSupport.h"
 
 #include "batchencoder/writers/FennorBEAviWriter.h"
 #include "batchencoder/writers/FennorBEWriterFactory.h"
@@ -309,12 +313,14 @@ TEST_F(ConversionRun, StatusRecordsInTheNarrowAndTheWideForm)
             EXPECT_EQ(Narrow(output), r.output);
             EXPECT_EQ(Narrow(input->Path()), r.input);
             // The AVI writer tells no size; the audio writer the bytes it wrote.
-            if (avi)
+            if (avi) {
                 EXPECT_EQ(0, r.jobBytes);
+            }
             EXPECT_EQ(r.jobBytes, r.totalBytes);
         }
-        if (!avi)
+        if (!avi) {
             EXPECT_GT(reports.back().jobBytes, 0);
+        }
         EXPECT_TRUE(DeleteFileW(output.c_str()));
     }
 }
@@ -371,8 +377,8 @@ TEST_F(ConversionRun, AStatusAnswerOfMinusOneStopsTheRun)
 // the run going on with the next job when the host lets it, or ending when it answers E_ABORT.
 TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
 {
-    enum class Break { Container105, NoMuxerModule, InputGone, NoEncoderModule, NoSeeking, NoOutputFolder,
-                       ErrorAbort, ErrorThenComplete, GraphStopped };
+    enum class Break { Container105, NoMuxerModule, MuxerModuleRefuses, InputGone, NoEncoderModule, NoSeeking,
+                       NoOutputFolder, ErrorAbort, ErrorThenComplete, GraphStopped };
     struct Case {
         const char* name;
         Break what;
@@ -382,7 +388,10 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
     const Case cases[] = {
         {"no writer for the container", Break::Container105, E_NOTIMPL, "Can't create writer"},
         {"the muxer's module is missing", Break::NoMuxerModule, REGDB_E_CLASSNOTREG,
-         "Can't create writer: module \"ZUVO AVI WriterMS\" is missing"},
+         "Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02, \"ZUVO AVI WriterMS\") is missing"},
+        {"the muxer's module makes no muxer", Break::MuxerModuleRefuses, CLASS_E_CLASSNOTAVAILABLE,
+         "Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02, \"ZUVO AVI WriterMS\") could not "
+         "create its filter"},
         {"the input is gone", Break::InputGone, 0, nullptr},
         {"the encoder's module is missing", Break::NoEncoderModule, 0, "Can't connect segment..."},
         {"the input cannot seek", Break::NoSeeking, 0, "Can't set start/stop position..."},
@@ -467,16 +476,26 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
             }
             if (c.what == Break::NoMuxerModule)
                 UseSiblings(false);
+            if (c.what == Break::MuxerModuleRefuses)
+                SetEnvironmentVariableW(L"ZUVO_STANDIN_REFUSE", L"ZUVOAviWriterMS.ax");
 
             ASSERT_TRUE(RunToEnd(*encoder));
+            SetEnvironmentVariableW(L"ZUVO_STANDIN_REFUSE", nullptr);
             const std::vector<Host::Error> errors = host.Errors();
-            // Without the muxer's module the next job fails as well.
-            const size_t reports = c.what == Break::NoMuxerModule && !abort ? 2 : 1;
+            // Without the muxer the next job fails as well.
+            const bool noMuxer = c.what == Break::NoMuxerModule || c.what == Break::MuxerModuleRefuses;
+            const size_t reports = noMuxer && !abort ? 2 : 1;
             ASSERT_EQ(reports, errors.size()) << host.ErrorText() << Narrow(m_errors.Text());
-            if (c.hr != 0)
+            if (c.hr != 0) {
                 EXPECT_EQ(c.hr, errors[0].hr);
+            }
             EXPECT_TRUE(FAILED(errors[0].hr));
-            EXPECT_EQ(c.message ? std::string(c.message) : errors[0].text, errors[0].message);
+            // The record holds the message's first 79 characters; the error line holds it whole.
+            EXPECT_EQ(c.message ? std::string(c.message).substr(0, 79) : errors[0].text, errors[0].message);
+            if (c.message && std::strlen(c.message) > 79) {
+                EXPECT_TRUE(m_errors.Has(errors[0].hr, std::wstring(c.message, c.message + std::strlen(c.message))))
+                    << Narrow(m_errors.Text());
+            }
             EXPECT_FALSE(errors[0].text.empty());
             EXPECT_EQ(Narrow(output), errors[0].output);
             // The failed job leaves no output file.
@@ -489,12 +508,125 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
             } else {
                 // The run goes on, and its result is the failed job's.
                 EXPECT_EQ(errors[0].hr, done[0]);
-                EXPECT_EQ(c.what == Break::NoMuxerModule ? 0 : m_spec.frames, ReadAvi(next).frames);
+                EXPECT_EQ(noMuxer ? 0 : m_spec.frames, ReadAvi(next).frames);
             }
             DeleteFileW(next.c_str());
         }
     }
     UseSiblings(true);
+}
+
+// ---- The completion wait
+
+// The graphs of a run made as Windows makes them, in the worker's apartment: the start callback
+// puts the filter graph class in place there and the done callback takes it away again.
+struct WindowsGraphs {
+    std::unique_ptr<graphclass::ReplacedGraphClass> replaced;
+    std::atomic<int> made{0};
+    std::vector<HRESULT> done;
+
+    void Attach(CFennorBatchEncoder& encoder)
+    {
+        encoder.SetStartCallback(&WindowsGraphs::Started, this);
+        encoder.SetDoneCallback(&WindowsGraphs::Done, this);
+    }
+    static HRESULT WINAPI Started(HRESULT, BEJOBCONTEXT context)
+    {
+        auto* graphs = static_cast<WindowsGraphs*>(context);
+        graphs->replaced = std::make_unique<graphclass::ReplacedGraphClass>(
+            [graphs](IClassFactory* platform, REFIID riid, void** ppv) {
+                ++graphs->made;
+                return graphclass::WindowsCompletionGraph::Create(platform, riid, ppv);
+            });
+        return S_OK;
+    }
+    static HRESULT WINAPI Done(HRESULT result, BEJOBCONTEXT context)
+    {
+        auto* graphs = static_cast<WindowsGraphs*>(context);
+        graphs->done.push_back(result);
+        graphs->replaced.reset();
+        return result;
+    }
+};
+
+TEST_F(ConversionRun, AnErrorThatEndsTheCompletionWaitFailsTheJobWithItsOwnCode)
+{
+    // The muxer reports a full disk; the graph ends the wait with that EC_ERRORABORT.
+    for (const wchar_t* name : {L"failing.errorabort.avi", L"failing.errorthencomplete.avi"}) {
+        SCOPED_TRACE(Narrow(name));
+        auto encoder = NewEncoder();
+        Host host;
+        host.Attach(*encoder);
+        WindowsGraphs graphs;
+        graphs.Attach(*encoder);
+        const std::wstring output = Output(name);
+        auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+        ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
+        EXPECT_LE(1, graphs.made.load()) << "the run's graph is the one that ends its wait on errors";
+        const std::vector<Host::Error> errors = host.Errors();
+        ASSERT_EQ(1u, errors.size()) << host.ErrorText() << Narrow(m_errors.Text());
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), errors[0].hr);
+        EXPECT_EQ("Conversion aborted by an error...", errors[0].message);
+        EXPECT_EQ(std::vector<HRESULT>{HRESULT_FROM_WIN32(ERROR_DISK_FULL)}, graphs.done);
+        EXPECT_FALSE(Exists(output));
+    }
+}
+
+TEST_F(ConversionRun, APollIntervalOfZeroReportsOnEveryTurnOfTheWait)
+{
+    // The muxer takes no more data after its fifth sample and the graph never completes: without
+    // a time-out the wait reports turn after turn, until the host stops the run.
+    auto encoder = NewEncoder();
+    encoder->SetPollInterval(0);
+    Host host;
+    host.abortAtReport = 200;
+    host.Attach(*encoder);
+    const std::wstring output = Output(L"stalled.stall.avi");
+    auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+    ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
+    EXPECT_EQ(std::vector<HRESULT>{S_FALSE}, host.DoneResults());
+    EXPECT_TRUE(host.Errors().empty()) << host.ErrorText();
+    const std::vector<BEJOBSTATUSA> reports = host.StatusRecordsA();
+    EXPECT_EQ(200u, reports.size());
+    for (const BEJOBSTATUSA& r : reports) {
+        EXPECT_EQ(0, r.nJobIndex);
+        EXPECT_EQ(-1, r.nPass);
+        EXPECT_GE(r.nJobPerMille, 0);
+        EXPECT_LT(r.nJobPerMille, 1000) << "the graph never got to the end";
+        EXPECT_EQ(Narrow(output), r.szOutputFile);
+    }
+}
+
+unsigned __stdcall DestroyEncoder(void* encoder)
+{
+    delete static_cast<CFennorBatchEncoder*>(encoder);
+    return 0;
+}
+
+TEST_F(ConversionRun, DestroyingTheEncoderEndsItsCompletionWaitAtOnce)
+{
+    // A poll interval of ten minutes and a graph that never completes: the wait ends when the
+    // host destroys the encoder, not when the interval is over.
+    auto encoder = NewEncoder();
+    encoder->SetPollInterval(6000);
+    Host host;
+    host.Attach(*encoder);
+    const std::wstring output = Output(L"stalled.stall.avi");
+    auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+    ASSERT_EQ(S_OK, encoder->AddJob(job.get()));
+    ASSERT_EQ(1, encoder->Start());
+    // The muxer makes its file when the graph starts to run; the wait comes right after.
+    for (int turn = 0; turn < 1000 && !Exists(output); ++turn)
+        Sleep(10);
+    ASSERT_TRUE(Exists(output));
+    Sleep(300);
+    ASSERT_TRUE(encoder->IsRunning());
+    CScopedHandle deleter(reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &DestroyEncoder, encoder.release(), 0, nullptr)));
+    ASSERT_TRUE(deleter);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleter.Get(), 30000)) << "the encoder is still waiting";
+    EXPECT_EQ(std::vector<HRESULT>{S_FALSE}, host.DoneResults());
+    EXPECT_TRUE(host.StatusRecordsA().empty());
 }
 
 // Two passes need an encoder that keeps statistics between them: any other job is refused when

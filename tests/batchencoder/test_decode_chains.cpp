@@ -198,8 +198,9 @@ TEST_F(DecodeChains, AudioChainsDeliverTheRequestedPcmOrRefuse)
                         ElementsAre("SetOutputMediaType(" + TypeText(c.request) + ")"));
         else
             EXPECT_THAT(transform.Texts("IAudioTransformControl"), IsEmpty());
-        if (c.error)
+        if (c.error) {
             EXPECT_TRUE(m_errors.Has(c.result, c.error));
+        }
         if (c.result == S_OK) {
             EXPECT_EQ(kTransform, OwnerName(entry.pin.Get()));
             EXPECT_EQ(TypeText(c.request), TypeText(entry.type));
@@ -234,8 +235,9 @@ TEST_F(DecodeChains, DecodedPcmOfOtherSampleSizesIsKeptAs16BitsForTheDirectConne
         EXPECT_EQ(2, rewritten->nChannels);
         EXPECT_EQ(48000u, rewritten->nSamplesPerSec);
         EXPECT_EQ(4u, type.lSampleSize);
-        if (tag == WAVE_FORMAT_EXTENSIBLE)
+        if (tag == WAVE_FORMAT_EXTENSIBLE) {
             EXPECT_EQ(16, reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(rewritten)->Samples.wValidBitsPerSample);
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST_F(DiscSources, ADvdTitleOpensThroughTheDiscInterfaces)
         auto source = Dvd();
         EXPECT_EQ(c.result, source->Open(m_disc.Path().c_str(), requests.List(), 0, c.title, c.chapter));
         EXPECT_THAT(DiscCalls(dvd), ElementsAreArray(c.calls));
-        if (c.error)
+        if (c.error) {
             EXPECT_TRUE(m_errors.Has(c.result, c.error));
+        }
         if (c.result != S_OK)
             continue;
         // Video through the MPEG video decoder (nothing else needed), audio 128 through the

@@ -171,8 +171,9 @@ protected:
         auto stream = NewStream<CFennorBEBaseVideoStream>(VideoChooser(codec).release());
         ComPtr<IPin> source = Source(VideoType(64, 48));
         EXPECT_EQ(S_OK, stream->ConnectInput(source.GetAddressOf(), nullptr));
-        if (pass == 1)
+        if (pass == 1) {
             EXPECT_EQ(S_OK, stream->CreateTwoPassFileName(m_folder.Path().c_str()));
+        }
         CTQMediaType empty;
         EXPECT_EQ(expected, stream->Configure(m_format.get(), pass, pass == 0 ? &empty : nullptr));
         return stream;

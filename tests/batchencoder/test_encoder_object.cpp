@@ -257,7 +257,10 @@ TEST_F(EncoderObject, PollIntervalCountsHundredsOfMilliseconds)
         UINT32 count;
         DWORD milliseconds;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 100}, Case{5, 500}, Case{42949673u, 4u}}) {
+    // A count whose milliseconds do not fit 32 bits gives the longest wait there is, INFINITE,
+    // rather than what is left of the product (42,949,673 would give 4 ms).
+    for (const Case& c : {Case{0, 0}, Case{1, 100}, Case{5, 500}, Case{42949672u, 4294967200u},
+                          Case{42949673u, INFINITE}, Case{0xFFFFFFFFu, INFINITE}}) {
         SCOPED_TRACE(c.count);
         auto encoder = NewTestEncoder();
         EXPECT_EQ(S_OK, encoder->SetPollInterval(c.count));

@@ -13,6 +13,7 @@
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCBaseAudioRenderer.h"
 #include "dshow/ZUVODSBCEnhancedVideoRenderer.h"
+#include "GraphClassSupport.h"
 #include "GraphTestFilters.h"
 #include "PreviewJobSupport.h"
 
@@ -208,4 +209,98 @@ TEST_F(PreviewPlayerTest, AFailedOpenLeavesAnEncoderThatCloseRemoves)
     EXPECT_EQ(S_FALSE, player.GetVolume(nullptr));
     EXPECT_EQ(S_OK, player.Close());
     EXPECT_EQ(nullptr, player.GetEncoder());
+}
+
+TEST_F(PreviewPlayerTest, AnOpenThatCannotBuildThePreviewTellsWhy)
+{
+    // The first failure of the build, as its step gave it: the encoder's own graph, which the
+    // platform refuses; the writer, which refuses an output name of one character.
+    mediafiles::AviSpec spec;
+    spec.frames = 50;
+    auto input = mediafiles::WriteAvi(spec);
+    const HRESULT refused = HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_QUOTA);
+    struct Case {
+        const char* name;
+        bool refuseTheFirstGraph;
+        const wchar_t* output;
+        HRESULT result;
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        {"no graph for the encoder", true, L"C:\\zuvo-preview\\never-written.avi", refused, nullptr},
+        {"no writer for the job", false, L"x", E_INVALIDARG, L"The output file name is too short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        previewjob::JobSpec job;
+        job.input = input->Path();
+        std::unique_ptr<CFennorBEJobEntry> entry = previewjob::BuildJob(job);
+        entry->m_sFileName = c.output;
+        std::string text;
+        ASSERT_EQ(S_OK, SaveObjectToXmlText(text, entry.get()));
+        // The encoder's graph is the first one an open makes; the media detector's come after.
+        int graphs = 0;
+        std::unique_ptr<graphclass::ReplacedGraphClass> replaced;
+        if (c.refuseTheFirstGraph) {
+            replaced = std::make_unique<graphclass::ReplacedGraphClass>(
+                [&](IClassFactory* platform, REFIID riid, void** ppv) {
+                    return ++graphs == 1 ? refused : platform->CreateInstance(nullptr, riid, ppv);
+                });
+        }
+        betest::ErrorLines lines;
+        CZUVOBE1PreviewPlayer player(nullptr);
+        EXPECT_EQ(c.result, player.OpenFile(previewjob::Wide(text).c_str())) << lines.Text();
+        if (c.line) {
+            EXPECT_TRUE(lines.Has(c.result, c.line)) << lines.Text();
+        }
+        EXPECT_FALSE(lines.Has(E_POINTER, L"No graph to preview on")) << lines.Text();
+        EXPECT_EQ(S_OK, player.Close());
+        replaced.reset();
+    }
+}
+
+TEST_F(PreviewPlayerTest, RenderersHandedOverAgainResumeAPausedPreview)
+{
+    mediafiles::AviSpec spec;
+    spec.frames = 75;
+    spec.samplesPerSecond = 44100;
+    spec.channels = 2;
+    auto input = mediafiles::WriteAvi(spec);
+    previewjob::JobSpec job;
+    job.input = input->Path();
+    CZUVOBE1PreviewPlayer player(nullptr);
+    ASSERT_EQ(S_OK, player.OpenFile(previewjob::JobText(job).c_str()));
+    CFennorBatchEncoder* encoder = player.GetEncoder();
+    ASSERT_NE(nullptr, encoder);
+    IMediaControl* control = *encoder->GetGraph(0)->GetMediaControl();
+    auto stateOf = [control] {
+        OAFilterState state = -1;
+        for (int turn = 0; turn < 100 && control->GetState(50, &state) == VFW_S_STATE_INTERMEDIATE; ++turn) {
+        }
+        return state;
+    };
+    ASSERT_EQ(S_OK, player.Run());
+    const HRESULT paused = player.Pause();
+    ASSERT_TRUE(paused == S_OK || paused == VFW_S_STATE_INTERMEDIATE) << std::hex << paused;
+    ASSERT_EQ(State_Paused, stateOf());
+    const CFennorBEBaseWriter* writer = encoder->GetWriter();
+    const CFennorBEBaseSource* source = encoder->GetSource();
+
+    // Paused: the graph runs on with what it holds; running: nothing happens.
+    for (OAFilterState before : {State_Paused, State_Running}) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(S_OK, encoder->SetPreviewRenderers(player.GetAudioRenderer(), player.GetVideoRenderer()));
+        EXPECT_EQ(State_Running, stateOf());
+        EXPECT_EQ(writer, encoder->GetWriter()) << "nothing was built again";
+        EXPECT_EQ(source, encoder->GetSource());
+        EXPECT_TRUE(player.GetVideoRenderer()->IsConnected());
+        EXPECT_TRUE(player.GetAudioRenderer()->IsConnected());
+    }
+    // Stopped: the preview is built anew, seeked to the segment's start and stopped.
+    ASSERT_EQ(S_OK, player.Stop());
+    EXPECT_EQ(S_OK, encoder->SetPreviewRenderers(player.GetAudioRenderer(), player.GetVideoRenderer()));
+    EXPECT_EQ(State_Stopped, stateOf());
+    EXPECT_TRUE(player.GetVideoRenderer()->IsConnected());
+    EXPECT_TRUE(player.GetAudioRenderer()->IsConnected());
+    EXPECT_EQ(S_OK, player.Close());
 }

@@ -73,8 +73,9 @@ protected:
             HMODULE module = GetModuleHandleW((SiblingFolder() + L"\\" + row.file).c_str());
             auto canUnload = module ? reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllCanUnloadNow"))
                                     : nullptr;
-            if (canUnload)
+            if (canUnload) {
                 EXPECT_EQ(S_OK, canUnload()) << testing::PrintToString(std::wstring(row.file));
+            }
         }
         SiblingTest::TearDown();
     }

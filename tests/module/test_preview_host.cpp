@@ -5,6 +5,7 @@
 // streams as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -37,17 +38,37 @@ struct PreviewCase {
     bool fromFile;
 };
 
+// The picture the host copies out of an opened preview: the frame the segment starts in, top
+// row first, each row of the frame's bytes and the rest of the host's wider row untouched.
+void ExpectTheFrameAtTheSegmentsStart(PlayerSession& player, const mediafiles::AviSpec& spec, LONGLONG start)
+{
+    const long pitch = spec.width * 4;
+    std::vector<BYTE> pixels(static_cast<size_t>(pitch) * spec.height, 0);
+    ASSERT_EQ(S_OK, player->GetCurrentImage(pixels.data(), spec.width, spec.height, pitch));
+    const int frame = static_cast<int>(start / (kSecond / spec.framesPerSecond));
+    const std::vector<uint8_t> stored = mediafiles::AviVideoFrame(spec, frame);
+    const size_t stride = mediafiles::AviVideoRowBytes(spec);
+    for (int row = 0; row < spec.height; ++row) {
+        SCOPED_TRACE(row);
+        // The file holds the picture bottom-up.
+        const auto from = stored.begin() + static_cast<std::ptrdiff_t>(stride * (spec.height - 1 - row));
+        const auto copied = pixels.begin() + static_cast<std::ptrdiff_t>(pitch) * row;
+        ASSERT_TRUE(std::equal(from, from + static_cast<std::ptrdiff_t>(stride), copied)) << "frame " << frame;
+        ASSERT_TRUE(std::all_of(copied + static_cast<std::ptrdiff_t>(stride), copied + pitch, [](BYTE b) { return b == 0; }));
+    }
+}
+
 // Opens the job, checks what the host sees of the preview, plays the segment to its end and
 // closes it.
 void PreviewTheSegment(const PreviewCase& c)
 {
     SCOPED_TRACE(c.what);
     std::unique_ptr<mediafiles::TempMediaFile> input;
+    mediafiles::AviSpec spec;
+    spec.frames = 100;  // 4 s at 25 fps
+    spec.samplesPerSecond = 44100;
+    spec.channels = 2;
     if (c.video) {
-        mediafiles::AviSpec spec;
-        spec.frames = 100;  // 4 s at 25 fps
-        spec.samplesPerSecond = 44100;
-        spec.channels = 2;
         input = mediafiles::WriteAvi(spec);
     } else {
         mediafiles::WaveSpec spec;
@@ -86,9 +107,7 @@ void PreviewTheSegment(const PreviewCase& c)
         EXPECT_EQ(S_OK, image);
         EXPECT_EQ(64, width) << "the decoded picture as it is, without the video processor";
         EXPECT_EQ(48, height);
-        std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4, 0);
-        const HRESULT copied = player->GetCurrentImage(pixels.data(), width, height, width * 4);
-        EXPECT_TRUE(copied == S_OK || copied == E_NOTIMPL) << std::hex << copied;
+        ExpectTheFrameAtTheSegmentsStart(player, spec, job.start);
     } else {
         EXPECT_TRUE(FAILED(image)) << "no picture in a sound";
     }
@@ -176,4 +195,38 @@ TEST_F(PreviewHost, ADocumentThatDoesNotLoadOpensNothing)
     EXPECT_TRUE(FAILED(player.Open(window.Handle(), L"<CFennorBEJobEntry m_sFileName=\"x\"")));
     EXPECT_EQ(0, player.State());
     EXPECT_EQ(S_FALSE, player->Play());
+}
+
+TEST_F(PreviewHost, ATwoPassJobPreviewsWithItsSoundAsASinglePassJobDoes)
+{
+    mediafiles::AviSpec spec;
+    spec.frames = 50;
+    spec.samplesPerSecond = 44100;
+    spec.channels = 2;
+    auto input = mediafiles::WriteAvi(spec);
+    ASSERT_TRUE(input->Valid());
+    for (bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        JobSpec job;
+        job.input = input->Path();
+        std::unique_ptr<CFennorBEJobEntry> entry = previewjob::BuildJob(job);
+        auto* format = dynamic_cast<CFennorBECmFileFormatSettings*>(entry->GetFormatSettings());
+        ASSERT_NE(nullptr, format);
+        format->bTwoPassEncoding.value = twoPass;
+        std::string text;
+        ASSERT_EQ(S_OK, SaveObjectToXmlText(text, entry.get()));
+
+        HostWindow window;
+        PlayerSession player;
+        ASSERT_TRUE(player.Valid());
+        ASSERT_EQ(S_OK, player.Open(window.Handle(), previewjob::Wide(text)));
+        // The volume reaches the graph's audio renderer: there is one only when the sound is
+        // connected to it.
+        EXPECT_EQ(S_OK, player->SetVolume(-600));
+        EXPECT_EQ(S_OK, player->SetBalance(500));
+        long size = 0, width = 0, height = 0, aspectX = 0, aspectY = 0;
+        EXPECT_EQ(S_OK, player->GetCurrentImageInfo(&size, &width, &height, &aspectX, &aspectY, nullptr));
+        EXPECT_EQ(64, width);
+        EXPECT_EQ(S_OK, player->Close());
+    }
 }

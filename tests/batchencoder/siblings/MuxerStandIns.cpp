@@ -4,6 +4,7 @@
 // (18), the MPEG muxer (31) and the ASF/WMF writer (32), file sinks that record their setup
 // calls.
 #include <cstdlib>
+#include <cstring>
 
 #include "SiblingStandIns.h"
 #include "batchencoder/writers/FennorBEMuxerInterfaces.h"
@@ -59,7 +60,8 @@ private:
 };
 
 // The MPEG muxer: a file sink that records its setup. The kilobytes written are the bytes it
-// received / 1024, or the number the environment names in ZUVO_STANDIN_MPEG_KB; its statistic
+// received / 1024, or the number the environment names in ZUVO_STANDIN_MPEG_KB ("fail" there:
+// it cannot tell, E_UNEXPECTED); its statistic
 // is the number of samples received.
 class CMpegMuxer : public standin::CPrivateFace<standin::CStandInFileSink, IFennorMpegMuxerSetup> {
 public:
@@ -88,6 +90,8 @@ public:
             return E_POINTER;
         char given[16] = {};
         if (GetEnvironmentVariableA("ZUVO_STANDIN_MPEG_KB", given, sizeof(given)) > 0) {
+            if (std::strcmp(given, "fail") == 0)
+                return E_UNEXPECTED;
             *kilobytes = static_cast<DWORD>(std::strtoul(given, nullptr, 10));
             return S_OK;
         }

@@ -1,8 +1,11 @@
 // The module of the batch encoder's stand-in siblings: one creation table for the CLSIDs of the
 // sibling modules, copied into the tests' "siblings" folder under each module's file name. The
 // loader asks each copy for the CLSID of its own row, so each file acts as that one module.
+// The copy named in ZUVO_STANDIN_REFUSE makes none of its filters (CLASS_E_CLASSNOTAVAILABLE).
 #include <windows.h>
 #include <unknwn.h>
+
+#include <cwchar>
 
 #include "SiblingStandIns.h"
 #include "baseclasses/Unknown.h"
@@ -76,8 +79,28 @@ const standin::CreationRow kStandIns[] = {
     {{0x77e3a6a3, 0x2a24, 0x43fa, {0xb9, 0x29, 0x00, 0x74, 0x7e, 0x4b, 0x56, 0x0b}}, siblings::CreateFlacEncoder},
 };
 
+// Whether this copy is the module the environment names in ZUVO_STANDIN_REFUSE (a file name of
+// the siblings folder, "ZUVOAviWriterMS.ax"): that module loads as ever and refuses to make its
+// filter, as a module whose filter cannot start does.
+bool IsRefusingModule()
+{
+    wchar_t refused[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"ZUVO_STANDIN_REFUSE", refused, MAX_PATH) == 0)
+        return false;
+    HMODULE self = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&IsRefusingModule), &self) ||
+        GetModuleFileNameW(self, path, MAX_PATH) == 0)
+        return false;
+    const wchar_t* name = wcsrchr(path, L'\\');
+    return lstrcmpiW(name ? name + 1 : path, refused) == 0;
+}
+
 HRESULT CreateStandIn(const CLSID& clsid, REFIID riid, void** ppv)
 {
+    if (IsRefusingModule())
+        return CLASS_E_CLASSNOTAVAILABLE;
     return standin::CreateFromTable(kStandIns, clsid, riid, ppv);
 }
 

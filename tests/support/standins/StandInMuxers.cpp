@@ -112,6 +112,8 @@ STDMETHODIMP CStandInFileSink::SetFileName(LPCOLESTR fileName, const AM_MEDIA_TY
         m_eFailure = Failure::StopGraph;
     else if (m_wsFileName.find(L".errorthencomplete.") != std::wstring::npos)
         m_eFailure = Failure::ErrorThenComplete;
+    else if (m_wsFileName.find(L".stall.") != std::wstring::npos)
+        m_eFailure = Failure::Stall;
     return S_OK;
 }
 
@@ -238,7 +240,7 @@ HRESULT CStandInFileSink::OnReceive(int input, IMediaSample* sample)
     if (!m_bRunning || m_bFailed)
         return S_FALSE;
     if (m_eFailure != Failure::None && ++m_nReceived == 5) {
-        if (m_eFailure != Failure::StopGraph)
+        if (m_eFailure == Failure::ErrorAbort || m_eFailure == Failure::ErrorThenComplete)
             NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_DISK_FULL), 0);
         if (m_eFailure == Failure::StopGraph)
             StopGraphFromAnotherThread();

@@ -17,7 +17,8 @@
 // on its fifth sample, for the tests of a run's failures: ".errorabort." sends EC_ERRORABORT
 // with the code of a full disk, ".stopgraph." stops the graph from another thread (either way
 // the sink takes no more data and never completes); ".errorthencomplete." sends the same
-// EC_ERRORABORT and goes on to its end.
+// EC_ERRORABORT and goes on to its end; ".stall." only takes no more data, so that the graph
+// runs on and never completes.
 #include <windows.h>
 #include <strmif.h>
 
@@ -74,7 +75,7 @@ protected:
     std::vector<LONGLONG> m_vBytes;
 
 private:
-    enum class Failure { None, ErrorAbort, StopGraph, ErrorThenComplete };
+    enum class Failure { None, ErrorAbort, StopGraph, ErrorThenComplete, Stall };
     void StopGraphFromAnotherThread();
 
     DWORD m_dwMode = 0;
