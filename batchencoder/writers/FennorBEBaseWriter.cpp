@@ -65,13 +65,14 @@ std::string NarrowName(const std::wstring& name)
     return narrow;
 }
 
-// Why the sibling filter of an alias ID could not be made, in the words of the host's report,
-// with the module file a user installs, the alias and the module's friendly name:
-//     module "ZUVOAviWriterMS.ax" (filter alias 02, "ZUVO AVI WriterMS") is missing
-//     module "ZUVOAviWriterMS.ax" (filter alias 02, "ZUVO AVI WriterMS") could not create its filter
+// Why the sibling filter of an alias ID could not be made, in words that fit the host's error
+// record (79 characters after "Can't create writer: "), with the module file a user installs:
+//     module "ZUVOAviWriterMS.ax" (filter alias 02) is missing
+//     module "ZUVOAviWriterMS.ax" could not create its filter
+// The module's friendly name, which the record has no room for, goes into *friendly for the log.
 // *code comes in as the creation's failure and leaves as the one to report: the module's own
 // answer when the module loaded and refused to make the filter.
-std::string DescribeSiblingFailure(const GUID& aliasId, HRESULT* code)
+std::string DescribeSiblingFailure(const GUID& aliasId, HRESULT* code, std::string* friendlyName)
 {
     char alias[32] = {};
     std::snprintf(alias, sizeof(alias), "filter alias %02lX", static_cast<unsigned long>(aliasId.Data1));
@@ -84,16 +85,16 @@ std::string DescribeSiblingFailure(const GUID& aliasId, HRESULT* code)
         const HRESULT request = loader.GetLastModuleRequest(candidate, &file, &fromModule);
         const wchar_t* friendly = loader.GetModuleFriendlyName(candidate);
         if (SUCCEEDED(request) && friendly) {
-            const std::string module =
-                "module \"" + NarrowName(file) + "\" (" + alias + ", \"" + NarrowName(friendly) + "\")";
+            *friendlyName = NarrowName(friendly);
+            const std::string module = "module \"" + NarrowName(file) + "\"";
             if (request == S_FALSE)
-                return module + " is missing";
+                return module + " (" + alias + ") is missing";
             if (FAILED(fromModule)) {
                 *code = fromModule;
                 return module + " could not create its filter";
             }
             // The module made the filter, and the graph did not take it.
-            return module + " fails";
+            return module + " (" + alias + ") fails";
         }
     }
     return std::string(alias) + (*code == REGDB_E_CLASSNOTREG ? " is missing" : " fails");
@@ -165,9 +166,13 @@ HRESULT CFennorBEBaseWriter::CreateMuxer(const wchar_t* filterName)
         return hr;
     hr = graph->CreateAndAddFilter(m_pMuxer.ReleaseAndGetAddressOf(), m_guidMuxer, filterName);
     if (FAILED(hr)) {
-        m_sMuxerFailure = DescribeSiblingFailure(m_guidMuxer, &hr);
+        std::string friendly;
+        m_sMuxerFailure = DescribeSiblingFailure(m_guidMuxer, &hr, &friendly);
         m_hrMuxerFailure = hr;
-        return Fail(hr, "Can't create the muxer %S: %s", filterName ? filterName : L"", m_sMuxerFailure.c_str());
+        if (friendly.empty())
+            return Fail(hr, "Can't create the muxer %S: %s", filterName ? filterName : L"", m_sMuxerFailure.c_str());
+        return Fail(hr, "Can't create the muxer %S: %s (\"%s\")", filterName ? filterName : L"",
+                    m_sMuxerFailure.c_str(), friendly.c_str());
     }
     return S_OK;
 }

@@ -388,10 +388,9 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
     const Case cases[] = {
         {"no writer for the container", Break::Container105, E_NOTIMPL, "Can't create writer"},
         {"the muxer's module is missing", Break::NoMuxerModule, REGDB_E_CLASSNOTREG,
-         "Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02, \"ZUVO AVI WriterMS\") is missing"},
+         "Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02) is missing"},
         {"the muxer's module makes no muxer", Break::MuxerModuleRefuses, CLASS_E_CLASSNOTAVAILABLE,
-         "Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02, \"ZUVO AVI WriterMS\") could not "
-         "create its filter"},
+         "Can't create writer: module \"ZUVOAviWriterMS.ax\" could not create its filter"},
         {"the input is gone", Break::InputGone, 0, nullptr},
         {"the encoder's module is missing", Break::NoEncoderModule, 0, "Can't connect segment..."},
         {"the input cannot seek", Break::NoSeeking, 0, "Can't set start/stop position..."},

@@ -127,7 +127,8 @@ TEST_F(ConvertJobSample, AMissingMuxerModuleFailsTheJobNamingItAndTheModulesOpti
     std::vector<std::string> lines;
     EXPECT_EQ(1u, Run(Quoted(job), &lines));
     ASSERT_EQ(3u, lines.size()) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(StartsWith(lines[0], "error: Can't create writer: module ")) << lines[0];
+    EXPECT_TRUE(StartsWith(lines[0], "error: Can't create writer: module \"ZUVOAviWriterMS.ax\" (filter alias 02) "
+                                     "is missing (0x80040154")) << lines[0];
     const std::string tail = " (0x80040154) " + Narrow(avi);
     EXPECT_EQ(tail, lines[0].substr(lines[0].size() - std::min(lines[0].size(), tail.size()))) << lines[0];
     EXPECT_TRUE(StartsWith(lines[1], "hint: ")) << lines[1];

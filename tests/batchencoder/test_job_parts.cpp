@@ -95,22 +95,24 @@ TEST(WriterTable, ContainerCodesChooseTheirWriterClass)
 TEST_F(JobParts, WritersWithoutTheirMuxerModuleAndWritersNotBuiltFailTheJob)
 {
     // Without the sibling modules the writers cannot make their muxer: the job fails with the
-    // loader's code and the module named by the file a user installs, its alias and its name.
+    // loader's code and the module named by the file a user installs and its alias, in words that
+    // fit the host's error record whole; the log line adds the module's friendly name.
     // 105 has no writer.
     struct Case {
         long code;
         const wchar_t* module;  // null: no writer in this build
+        const wchar_t* friendly;
     };
     const Case cases[] = {
-        {0, L"\"ZUVOAviWriterMS.ax\" (filter alias 02, \"ZUVO AVI WriterMS\")"},
-        {10, L"\"ZUVOFLVMuxer.ax\" (filter alias 2C, \"FLV File format muxer\")"},
-        {100, L"\"ZUVOAudioWriter.ax\" (filter alias 05, \"TQ Audio Writer\")"},
-        {104, L"\"ZUVOAudioWriter.ax\" (filter alias 05, \"TQ Audio Writer\")"},
-        {106, L"\"ZUVOTestRenderer.ax\" (filter alias 1B, \"TQ Test Renderer\")"},
-        {1, L"\"ZUVOAsfWriter.ax\" (filter alias 32, \"ZUVO ASF format muxer/writer\")"},
-        {2, L"\"ZUVOMpegMuxer.ax\" (filter alias 31, \"ZUVO MPEG format muxer\")"},
-        {4, L"\"ZUVOmp4Writer.ax\" (filter alias 18, \"TQ Mp4 Writer\")"},
-        {105, nullptr},
+        {0, L"\"ZUVOAviWriterMS.ax\" (filter alias 02)", L"ZUVO AVI WriterMS"},
+        {10, L"\"ZUVOFLVMuxer.ax\" (filter alias 2C)", L"FLV File format muxer"},
+        {100, L"\"ZUVOAudioWriter.ax\" (filter alias 05)", L"TQ Audio Writer"},
+        {104, L"\"ZUVOAudioWriter.ax\" (filter alias 05)", L"TQ Audio Writer"},
+        {106, L"\"ZUVOTestRenderer.ax\" (filter alias 1B)", L"TQ Test Renderer"},
+        {1, L"\"ZUVOAsfWriter.ax\" (filter alias 32)", L"ZUVO ASF format muxer/writer"},
+        {2, L"\"ZUVOMpegMuxer.ax\" (filter alias 31)", L"ZUVO MPEG format muxer"},
+        {4, L"\"ZUVOmp4Writer.ax\" (filter alias 18)", L"TQ Mp4 Writer"},
+        {105, nullptr, nullptr},
     };
     auto encoder = NewEncoder(0, DefaultBEPartFactory());
     for (const Case& c : cases) {
@@ -123,9 +125,11 @@ TEST_F(JobParts, WritersWithoutTheirMuxerModuleAndWritersNotBuiltFailTheJob)
         EXPECT_EQ(0u, encoder->GetStreamRequests().GetCount());
         if (c.module) {
             EXPECT_EQ(REGDB_E_CLASSNOTREG, hr);
-            EXPECT_TRUE(m_errors.Has(REGDB_E_CLASSNOTREG,
-                                     L"has no muxer: module " + std::wstring(c.module) + L" is missing"))
-                << m_errors.Text();
+            const std::wstring why = L"module " + std::wstring(c.module) + L" is missing";
+            EXPECT_TRUE(m_errors.Has(REGDB_E_CLASSNOTREG, L"has no muxer: " + why)) << m_errors.Text();
+            EXPECT_TRUE(m_errors.Has(REGDB_E_CLASSNOTREG, why + L" (\"" + c.friendly + L"\")")) << m_errors.Text();
+            // The host's record holds 79 characters of "Can't create writer: " and the reason.
+            EXPECT_LE(std::wstring(L"Can't create writer: ").size() + why.size(), 79u) << ::testing::PrintToString(why);
         } else {
             EXPECT_EQ(E_NOTIMPL, hr);
             EXPECT_TRUE(m_errors.Has(E_NOTIMPL, L"No writer for container format 105"));
