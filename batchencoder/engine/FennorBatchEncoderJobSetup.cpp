@@ -255,6 +255,7 @@ void CFennorBatchEncoder::DropWriter()
 {
     m_pWriter.reset();
     m_requests.Clear();
+    m_vVideoRequestStreams.clear();
 }
 
 HRESULT CFennorBatchEncoder::CreateWriter(CFennorBEJobEntry* job)
@@ -380,6 +381,7 @@ HRESULT CFennorBatchEncoder::AddStreamsToWriter(CFennorBEJobEntry* job)
             hr = AddVideoStream(dest, job);
             if (FAILED(hr))
                 return hr;
+            m_vVideoRequestStreams.push_back(i);
         }
     }
     const unsigned long audioStreams = job->GetAudioStreamCount();
@@ -500,7 +502,7 @@ HRESULT CFennorBatchEncoder::CreateProcessor(CFennorBEJobEntry* job, CFennorBEOn
     if (FAILED(hr))
         return Fail(hr, "The video processor can't start");
     m_pProcessor = std::move(processor);
-    hr = m_pProcessor->Build(job, sourceConnection, pass);
+    hr = m_pProcessor->Build(job, sourceConnection, pass, &m_vVideoRequestStreams);
     if (FAILED(hr))
         return Fail(hr, "Can't build the video processor");
     return S_OK;

@@ -209,6 +209,18 @@ CPSDOM* CFennorBEDestStream::GetStreamSettings() const
     return ocStreamSettings.GetObject();
 }
 
+StreamSelector CFennorBEDestStream::GetSelector() const
+{
+    long streamId;
+    {
+        CAutoLock lock(m_lock);
+        streamId = lStreamID;
+    }
+    StreamSelector selector;
+    selector.SetFromInt(streamId);
+    return selector;
+}
+
 // ---------------------------------------------------------------------------------------------
 // CFennorMediaComment
 

@@ -14,6 +14,7 @@
 #include "base/PSPropertyMap.h"
 #include "baseclasses/CritSec.h"
 #include "batchencoder/job/ZUVOStreamProcessor.h"
+#include "batchencoder/job/ZUVOStreamSelector.h"
 
 // One time range of an input, in 100-ns units; a negative start or stop is not set.
 class CFennorBESourceSegment : public CPSDOM {
@@ -94,6 +95,8 @@ public:
 
     // The held settings object, owned by the stream; null when the container is empty.
     CPSDOM* GetStreamSettings() const;
+    // The input stream it asks for: lStreamID as a stream selector reads it.
+    StreamSelector GetSelector() const;
 
     mutable CCritSec m_lock;
     long lStreamID = -1;  // the input stream, as a stream selector reads it

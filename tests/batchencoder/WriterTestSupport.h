@@ -254,8 +254,10 @@ private:
     void Add(int position, const GUID& major, const CTQMediaType& type)
     {
         ComPtr<IPin> pin = Pin(position);
+        // A source stamps each entry with the selector of the request it serves: the writers'
+        // destination streams here are number 0, which asks for the next stream of its kind.
         StreamSelector selector;
-        selector.SetIndex(static_cast<WORD>(position));
+        selector.SetIndex(0);
         EXPECT_EQ(S_OK, connection.Add(pin.GetAddressOf(), &selector, &major, &type));
     }
 };

@@ -18,12 +18,14 @@ using ::testing::IsEmpty;
 namespace {
 
 // A job whose video destination streams carry the given chains (one list of chain filters per
-// stream; an empty list is a stream without processing).
+// stream; an empty list is a stream without processing). Stream i asks for the input's video
+// stream of index i.
 std::unique_ptr<CFennorBEJobEntry> JobWithChains(std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains)
 {
     auto job = betest::MakeJob(L"C:\\zuvo-in\\movie.avi");
+    long streamId = 0;
     for (auto& chain : chains) {
-        auto dest = betest::MakeDest(0, nullptr);
+        auto dest = betest::MakeDest(streamId++, nullptr);
         for (auto& filter : chain)
             Append(dest->oStreamProcessor.m_vFilters, std::move(filter));
         Append(job->m_vVideoStreams, std::move(dest));
