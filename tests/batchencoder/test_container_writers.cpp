@@ -476,6 +476,9 @@ TEST(WmfRecords, VideoRecordLayout)
     EXPECT_DOUBLE_EQ(25.0, rate);
     EXPECT_EQ(640u, WordAt(record, 368));
     EXPECT_EQ(480u, WordAt(record, 372));
+    // The source is a top-down bitmap without picture aspect: the aspect of its size, unsigned.
+    EXPECT_EQ(640u, WordAt(record, 376));
+    EXPECT_EQ(480u, WordAt(record, 380));
     EXPECT_EQ(8u, WordAt(record, 384));
     EXPECT_EQ(3u, WordAt(record, 420));
     EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 0}), std::vector<BYTE>(record.begin() + 424, record.begin() + 428));

@@ -110,6 +110,9 @@ TEST_F(DecodeChains, VideoChainsFollowTheRequest)
          ProcessorCalls("320, 240"), {"SetAspectCode(3)"}, {}},
         {"already the requested format", StreamDescription::Video("YV12", 320, 240, 25.0),
          VideoRequestType(320, 240, 25.0), 1, {}, {}, {}, {}},
+        // A top-down bitmap's height is negative: the processor is told the picture's size.
+        {"top-down RGB, resize off", StreamDescription::Video("RGB24", 64, -48, 25.0), VideoRequestType(320, 240, 25.0),
+         -1, {kProcessor}, ProcessorCalls("64, 48"), {"SetAspectCode(0)"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +135,29 @@ TEST_F(DecodeChains, VideoChainsFollowTheRequest)
             EXPECT_EQ(c.chain.back(), OwnerName(entry.pin.Get()));
         EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YV12, entry.type.subtype));
     }
+}
+
+TEST_F(DecodeChains, ATopDownPictureOfTheRequestedSizeAndSubtypeNeedsNoProcessor)
+{
+    StandInCalls processor(L"ZUVOVideoResizer.ax");
+    ASSERT_TRUE(processor.Loaded());
+    processor.Clear();
+    CTQMediaType request = VideoRequestType(64, 48, 25.0);
+    request.SetSubtype(MEDIASUBTYPE_RGB24);
+    BITMAPINFOHEADER* header = request.GetBitmapInfoHeader();
+    ASSERT_NE(nullptr, header);
+    header->biCompression = BI_RGB;
+    header->biBitCount = 24;
+    Requests requests;
+    requests.Video(&request);
+    Entry entry;
+    ASSERT_EQ(S_OK, Open(OneStream(StreamDescription::Video("RGB24", 64, -48, 25.0)), requests, &entry))
+        << m_errors.Text();
+    ComPtr<IPin> splitterPin = SplitterPin(MEDIATYPE_Video);
+    EXPECT_THAT(ChainFrom(splitterPin.Get()), IsEmpty());
+    EXPECT_EQ(splitterPin.Get(), entry.pin.Get());
+    EXPECT_EQ("Video RGB24 VideoInfo 64x-48 frame=400000", TypeText(entry.type));
+    EXPECT_THAT(processor.Texts("IVideoProcessorControl"), IsEmpty());
 }
 
 TEST_F(DecodeChains, VideoOfNoUsableTypeFailsCleanly)
