@@ -295,6 +295,13 @@ TEST_F(ContainerWriters, TheMp4WriterTellsItsMuxerTheFlavourAndNamesTheFile)
         EXPECT_EQ(E_INVALIDARG, writer.SetFileFormatSettings(format.get()));
         format->sFileExt.value = "mp4";
         EXPECT_EQ(S_OK, writer.SetFileFormatSettings(format.get()));
+        // A 3GPP specification that names no entry (as a document may give it): refused, and
+        // the writer reset as after every other refusal.
+        auto noSpecification = betest::MakeFormat(FennorBEContainer::GPP3);
+        noSpecification->e3GPPSpecification.dwUserChoice = 99;
+        noSpecification->e3GPPSpecification.dwDefPropIndex = 99;
+        EXPECT_EQ(E_INVALIDARG, writer.SetFileFormatSettings(noSpecification.get()));
+        EXPECT_EQ(nullptr, writer.GetFileFormatSettings());
     }
     // Two video streams are refused.
     auto job = ConversionJob(Input(), Output(L"two.mp4"), FennorBEContainer::MP4, Video::Direct, Audio::None);
