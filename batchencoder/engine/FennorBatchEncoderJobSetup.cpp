@@ -106,21 +106,19 @@ HRESULT CFennorBatchEncoder::AddJob(CFennorBEJobEntry* job)
         if (duration < kOneSecond)
             return Fail(E_INVALIDARG, "Too short job duration [%8.5f] sec.", Seconds(duration));
 
-        m_vQueue.push_back(std::make_unique<JobRecord>());
-        JobRecord& record = *m_vQueue.back();
-        hr = record.SetJob(job);
+        // The record joins the queue once it is checked: a refusal, or an exception on the way,
+        // leaves the queue as it was.
+        auto record = std::make_unique<JobRecord>();
+        hr = record->SetJob(job);
         if (FAILED(hr))
-            Fail(hr, "Can't copy the job");
-        else
-            hr = CheckQueuedJob(record.GetJob());
-        if (FAILED(hr)) {
-            // A refused job leaves the queue as it was.
-            m_vQueue.pop_back();
+            return Fail(hr, "Can't copy the job");
+        hr = CheckQueuedJob(record->GetJob());
+        if (FAILED(hr))
             return hr;
-        }
-        auto* settings = static_cast<CFennorBECmFileFormatSettings*>(record.GetJob()->GetFormatSettings());
+        auto* settings = static_cast<CFennorBECmFileFormatSettings*>(record->GetJob()->GetFormatSettings());
         if (settings->bTwoPassEncoding.value)
-            record.EnableTwoPass();
+            record->EnableTwoPass();
+        m_vQueue.push_back(std::move(record));
         return S_OK;
     });
 }
