@@ -3,6 +3,7 @@
 // streams come from the stream-select splitter stand-in (which delivers the streams a media
 // description names), the sibling filters are the stand-ins.
 #include "SourceTestSupport.h"
+#include "SiblingTestSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -165,12 +166,28 @@ TEST_F(DecodeChains, VideoOfNoUsableTypeFailsCleanly)
     Requests requests;
     const CTQMediaType request = VideoRequestType(320, 240);
     requests.Video(&request);
+    // RGB565 straight from the splitter: no decoder takes it, nothing is connected.
     m_errors.Clear();
-    const HRESULT hr = Open(OneStream(StreamDescription::Video("RGB565", 320, 240, 25.0)), requests);
-    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(E_FAIL, Open(OneStream(StreamDescription::Video("RGB565", 320, 240, 25.0)), requests));
+    EXPECT_TRUE(m_errors.Has(E_FAIL, L"No decoder for the stream")) << m_errors.Text();
     EXPECT_EQ(0, m_source->GetConnection()->GetCount(&MEDIATYPE_ZUVOAnyStream));
-    EXPECT_GT(m_errors.Count(), 0u);
     EXPECT_EQ(L"", ConnectedFilter(SplitterPin(MEDIATYPE_Video).Get()));
+
+    // A decoder whose output offers RGB565, and YV12 without a picture format: no chain starts
+    // from either.
+    siblingtest::StandInSetting unusable(L"ZUVO_STANDIN_DECODED_UNUSABLE", L"1");
+    m_errors.Clear();
+    EXPECT_EQ(E_INVALIDARG, Open(OneStream(StreamDescription::Video("MPG2", 320, 240, 25.0)), requests));
+    EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"The decoded video offers no usable type")) << m_errors.Text();
+    EXPECT_EQ(0, m_source->GetConnection()->GetCount(&MEDIATYPE_ZUVOAnyStream));
+    // The decoder took the stream; nothing was put behind it.
+    const std::vector<std::wstring> chain = ChainFrom(SplitterPin(MEDIATYPE_Video).Get());
+    ASSERT_EQ(1u, chain.size());
+    ComPtr<IPin> decoded = OutPin(graphtest::FilterNamed(Graph(), chain[0].c_str()).Get());
+    CTQMediaType offered;
+    ASSERT_EQ(S_OK, GetPinFirstMediaType(decoded.GetAddressOf(), &offered));
+    EXPECT_EQ("Video RGB565 VideoInfo 320x240 frame=400000", TypeText(offered));
+    EXPECT_EQ(L"", ConnectedFilter(decoded.Get()));
 }
 
 TEST_F(DecodeChains, AudioChainsDeliverTheRequestedPcmOrRefuse)
