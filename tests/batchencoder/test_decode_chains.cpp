@@ -250,6 +250,39 @@ TEST_F(DecodeChains, AudioChainsDeliverTheRequestedPcmOrRefuse)
     }
 }
 
+// A transformation filter that takes no 24-bit samples, behind a pin that offers 24 bits but
+// delivers 16 when asked: the chain connects them directly with the type rewritten to 16 bits.
+TEST_F(DecodeChains, AudioTheTransformationRefusesGoesInDirectlyAs16Bits)
+{
+    StandInCalls transform(L"ZUVOAudioTransform.ax");
+    ASSERT_TRUE(transform.Loaded());
+    const CTQMediaType request = PcmRequestType(22050, 1);
+    Requests requests;
+    requests.Audio(&request);
+    const StreamDescription wide = StreamDescription::Audio(48000, 2, 24).With16BitsOnRequest();
+    {
+        // Without the refusal the transformation takes the 24 bits as they are offered.
+        Entry entry;
+        ASSERT_EQ(S_OK, Open(OneStream(wide), requests, &entry)) << m_errors.Text();
+        EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=2 rate=48000 bits=24 align=6 bytes=288000",
+                  ConnectionText(SplitterPin(MEDIATYPE_Audio).Get()));
+    }
+    siblingtest::StandInSetting upTo16(L"ZUVO_STANDIN_TRANSFORM_16_BITS", L"1");
+    Entry entry;
+    ASSERT_EQ(S_OK, Open(OneStream(wide), requests, &entry)) << m_errors.Text();
+    ComPtr<IPin> splitterPin = SplitterPin(MEDIATYPE_Audio);
+    EXPECT_EQ(kTransform, ConnectedFilter(splitterPin.Get()));
+    EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=2 rate=48000 bits=16 align=4 bytes=192000",
+              ConnectionText(splitterPin.Get()));
+    EXPECT_EQ(kTransform, OwnerName(entry.pin.Get()));
+    EXPECT_EQ(TypeText(request), TypeText(entry.type));
+    // A pin that delivers its own bits only: nothing connects, and the open says so.
+    m_errors.Clear();
+    EXPECT_TRUE(FAILED(Open(OneStream(StreamDescription::Audio(48000, 2, 24)), requests)));
+    EXPECT_EQ(L"", ConnectedFilter(SplitterPin(MEDIATYPE_Audio).Get()));
+    EXPECT_TRUE(m_errors.Has(VFW_E_TYPE_NOT_ACCEPTED, L"Can't connect the audio transformation filter")) << m_errors.Text();
+}
+
 TEST_F(DecodeChains, DecodedPcmOfOtherSampleSizesIsKeptAs16BitsForTheDirectConnection)
 {
     for (WORD tag : {static_cast<WORD>(WAVE_FORMAT_PCM), static_cast<WORD>(WAVE_FORMAT_EXTENSIBLE)}) {
