@@ -277,6 +277,42 @@ TEST_F(EncoderConfiguration, VideoCallSequencesPerCodec)
     EXPECT_TRUE(CallsOf(mpeg, "IFennorMpegEncoderSetup", twoPass).empty());
 }
 
+// A configuration that changes the encoder's output format reaches the filter that the output
+// already feeds: the stream connects it again.
+TEST_F(EncoderConfiguration, AConfigurationReachesTheFilterBehindTheEncoder)
+{
+    StandInCalls mjpeg(L"ZUVOMJPEGCodec.ax");
+    auto* codec = new CFennorBECmVideoSettingMJPEG;
+    codec->iBitrate.value = 8000;
+    auto stream = NewStream<CFennorBEBaseVideoStream>(VideoChooser(codec).release());
+    ComPtr<IPin> source = Source(VideoType(64, 48));
+    ASSERT_EQ(S_OK, stream->ConnectInput(source.GetAddressOf(), nullptr));
+    ComPtr<IPin> output;
+    ASSERT_EQ(S_OK, stream->GetOutputPin(&output));
+    m_sources.push_back(graphtest::TestFilter::Make(L"Sink", {graphtest::Input()}));
+    ASSERT_TRUE(SUCCEEDED(Filters()->AddFilter(m_sources.back().Get(), L"Sink")));
+    ComPtr<IPin> sinkInput = graphtest::PinAt(m_sources.back().Get(), 0);
+    ASSERT_EQ(S_OK, Filters()->ConnectDirect(output.Get(), sinkInput.Get(), nullptr));
+    auto bitRate = [&] {
+        AM_MEDIA_TYPE connected{};
+        if (sinkInput->ConnectionMediaType(&connected) != S_OK)
+            return DWORD(0xFFFFFFFF);
+        const DWORD bits = IsEqualGUID(connected.formattype, FORMAT_VideoInfo) && connected.pbFormat
+                               ? reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat)->dwBitRate
+                               : DWORD(0xFFFFFFFE);
+        FreeMediaType(connected);
+        return bits;
+    };
+    EXPECT_EQ(0u, bitRate());
+
+    CTQMediaType empty;
+    ASSERT_EQ(S_OK, stream->Configure(m_format.get(), 0, &empty));
+    EXPECT_EQ(8000000u, bitRate());
+    EXPECT_EQ(source.Get(), PeerOf(graphtest::PinAt(graphtest::FilterNamed(Filters(), L"ZUVO Video Encoder").Get(), 0).Get()).Get());
+    stream.reset();
+    (void)mjpeg;
+}
+
 TEST_F(EncoderConfiguration, Mpeg4RecordsForEachPass)
 {
     StandInCalls module(L"ZUVOMpeg4Codec.ax");
