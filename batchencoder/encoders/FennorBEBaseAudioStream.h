@@ -18,6 +18,7 @@
 #include <wrl/client.h>
 
 #include "batchencoder/encoders/FennorBEEncoderStream.h"
+#include "batchencoder/job/ZUVOStreamSelector.h"
 #include "settings/FennorBECmFileFormatSettings.h"
 #include "settings/audio/FennorBECmAudioCodecSettings.h"
 #include "settings/audio/FennorBECmAudioSettings.h"
@@ -79,9 +80,15 @@ public:
     // for an encoded stream without its encoder.
     virtual HRESULT GetOutputPin(IPin** pin);
 
+    // The selector of the stream's request, from its destination stream: the writer feeds the
+    // stream from the connection entry the source stamped with it. Index 0 until it is set.
+    void SetSelector(const StreamSelector& selector) { m_selector = selector; }
+    const StreamSelector& GetSelector() const { return m_selector; }
+
 protected:
     Microsoft::WRL::ComPtr<IPin> m_pWmaPin;
     Microsoft::WRL::ComPtr<IPin> m_pPcmPin;
+    StreamSelector m_selector;
 
 public:
     // 1 for 44100, 48000 and 32000 Hz; 2 for 22050, 24000 and 16000; 3 for 11025, 12000 and 8000;

@@ -15,6 +15,53 @@ using FennorBEEncoderStream::SetView;
 
 namespace {
 const wchar_t kVideoEncoderName[] = L"ZUVO Video Encoder";
+
+// The path as narrow text in the thread's ANSI code page; false when a character has no
+// equivalent there (no best-fit look-alike either: that would name another file).
+bool AnsiPath(const std::wstring& path, std::string* narrow)
+{
+    narrow->clear();
+    if (path.empty())
+        return true;
+    BOOL lost = FALSE;
+    const int bytes =
+        WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lost);
+    if (bytes <= 0 || lost)
+        return false;
+    narrow->resize(static_cast<size_t>(bytes));
+    lost = FALSE;
+    if (WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, &(*narrow)[0], bytes, nullptr,
+                            &lost) != bytes ||
+        lost) {
+        narrow->clear();
+        return false;
+    }
+    narrow->resize(static_cast<size_t>(bytes - 1));
+    return true;
+}
+
+// The short (8.3) form of an existing folder; empty when it has none.
+std::wstring ShortFolder(const std::wstring& folder)
+{
+    const DWORD length = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (length == 0)
+        return std::wstring();
+    std::wstring shortForm(length, L'\0');
+    const DWORD written = GetShortPathNameW(folder.c_str(), &shortForm[0], length);
+    if (written == 0 || written >= length)
+        return std::wstring();
+    shortForm.resize(written);
+    return shortForm;
+}
+
+// The path for display in a narrow log line: what the code page lacks as '?'.
+std::string Printable(const std::wstring& path)
+{
+    std::string text;
+    for (wchar_t c : path)
+        text += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
+    return text;
+}
 }  // namespace
 
 CFennorBEBaseVideoStream::CFennorBEBaseVideoStream(CZUVODSBaseObject* parent, HRESULT* result)
@@ -173,13 +220,10 @@ HRESULT CFennorBEBaseVideoStream::ConfigureMpeg4(long pass)
     if (FAILED(hr))
         return hr;
     std::string path;
-    if (pass == 1 && !m_wsTwoPassFile.empty()) {
-        const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, m_wsTwoPassFile.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 0)
-            return HRESULT_FROM_WIN32(GetLastError());
-        path.resize(static_cast<size_t>(bytes));
-        WideCharToMultiByte(CP_THREAD_ACP, 0, m_wsTwoPassFile.c_str(), -1, &path[0], bytes, nullptr, nullptr);
-        path.resize(static_cast<size_t>(bytes - 1));
+    if (pass == 1) {
+        hr = NarrowTwoPassFileName(&path);
+        if (FAILED(hr))
+            return hr;
     }
     FennorBEMpeg4Record record{};
     hr = FennorBEMpeg4::BuildRecord(*m_views.mpeg4, pass, path, &record);
@@ -188,6 +232,24 @@ HRESULT CFennorBEBaseVideoStream::ConfigureMpeg4(long pass)
     if (SUCCEEDED(hr))
         hr = setup->SetParameters(3, record.data(), 0);
     return hr;
+}
+
+HRESULT CFennorBEBaseVideoStream::NarrowTwoPassFileName(std::string* path)
+{
+    if (AnsiPath(m_wsTwoPassFile, path))
+        return S_OK;
+    // The encoder opens the file by a narrow name: where the folder's name is beyond the code
+    // page, its short form names the same folder (the file's own name is plain ASCII).
+    const size_t separator = m_wsTwoPassFile.find_last_of(L"\\/");
+    const std::wstring folder = separator == std::wstring::npos ? std::wstring() : m_wsTwoPassFile.substr(0, separator);
+    const std::wstring shortFolder = folder.empty() ? std::wstring() : ShortFolder(folder);
+    if (!shortFolder.empty() && AnsiPath(shortFolder + m_wsTwoPassFile.substr(separator), path))
+        return S_OK;
+    path->clear();
+    return Fail(HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
+                "The two-pass statistics folder %s has characters outside the ANSI code page and no short name "
+                "within it: the MPEG-4 encoder could not open its statistics file",
+                Printable(folder.empty() ? m_wsTwoPassFile : folder).c_str());
 }
 
 HRESULT CFennorBEBaseVideoStream::ConfigureH264(long pass)

@@ -98,6 +98,11 @@ protected:
 
 private:
     HRESULT ConfigureMpeg4(long pass);
+    // The statistics file's name as the MPEG-4 encoder's record takes it: narrow text in the
+    // thread's ANSI code page, through the folder's short form where the code page lacks a
+    // character of it. HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION) with an error line when
+    // neither form fits.
+    HRESULT NarrowTwoPassFileName(std::string* path);
     HRESULT ConfigureH264(long pass);
     HRESULT ConfigureMjpeg();
     HRESULT ConfigureMpeg();

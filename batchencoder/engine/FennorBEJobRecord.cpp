@@ -2,15 +2,24 @@
 
 #include <new>
 
-std::unique_ptr<CFennorBEJobEntry> JobRecord::CopyJob(const CFennorBEJobEntry* job)
+std::unique_ptr<CFennorBEJobEntry> JobRecord::CopyJob(const CFennorBEJobEntry* job, HRESULT* result)
 {
-    if (!job)
-        return nullptr;
-    try {
-        return std::unique_ptr<CFennorBEJobEntry>(new CFennorBEJobEntry(*job));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    HRESULT hr = job ? S_OK : E_POINTER;
+    std::unique_ptr<CFennorBEJobEntry> copy;
+    if (job) {
+        try {
+            copy.reset(new CFennorBEJobEntry());
+            hr = copy->CopyFrom(*job);
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        }
+        // A copy that lost an item is no copy of the job.
+        if (FAILED(hr))
+            copy.reset();
     }
+    if (result)
+        *result = hr;
+    return copy;
 }
 
 JobRecord::JobRecord(const JobRecord& other)
@@ -42,8 +51,9 @@ HRESULT JobRecord::SetJob(const CFennorBEJobEntry* job)
     CAutoLock lock(m_lock);
     m_pJob.reset();
     m_llOutputSize = 0;
-    m_pJob = CopyJob(job);
-    return m_pJob ? S_OK : E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    m_pJob = CopyJob(job, &hr);
+    return m_pJob ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
 }
 
 CFennorBEJobEntry* JobRecord::GetJob()

@@ -19,7 +19,8 @@ public:
     ~JobRecord() = default;
 
     // Replaces the held job by a deep copy of job and sets the output size to 0. E_POINTER for
-    // null; E_OUTOFMEMORY when no copy can be made (the record then holds no job).
+    // null; E_OUTOFMEMORY when no copy can be made, and the copy's failure when a part of the
+    // job could not be copied (the record then holds no job).
     HRESULT SetJob(const CFennorBEJobEntry* job);
     // The held copy, owned by the record, or null.
     CFennorBEJobEntry* GetJob();
@@ -38,7 +39,8 @@ public:
     HRESULT SetPass(long pass);
 
 private:
-    static std::unique_ptr<CFennorBEJobEntry> CopyJob(const CFennorBEJobEntry* job);
+    // A complete deep copy of job, or null with the failure in *result (result may be null).
+    static std::unique_ptr<CFennorBEJobEntry> CopyJob(const CFennorBEJobEntry* job, HRESULT* result = nullptr);
 
     mutable CCritSec m_lock;
     std::unique_ptr<CFennorBEJobEntry> m_pJob;

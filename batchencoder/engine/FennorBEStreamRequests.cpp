@@ -126,13 +126,7 @@ const Row* FindCodecRow(const Row (&rows)[N], const std::string& className)
 HRESULT CFennorBatchEncoder::AddStreamRequest(const GUID& kind, CFennorBEDestStream* dest,
                                               const AM_MEDIA_TYPE* mediaType, LONG resizeMode, LONG imageEnhanceMode)
 {
-    long streamId;
-    {
-        CAutoLock lock(dest->m_lock);
-        streamId = dest->lStreamID;
-    }
-    StreamSelector selector;
-    selector.SetFromInt(streamId);
+    const StreamSelector selector = dest->GetSelector();
     const HRESULT hr = m_requests.Add(&kind, &selector, mediaType, 0, resizeMode, imageEnhanceMode);
     if (FAILED(hr))
         return Fail(hr, "Can't add the stream request");

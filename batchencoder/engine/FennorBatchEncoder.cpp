@@ -197,6 +197,7 @@ HRESULT CFennorBatchEncoder::ResetRun()
     m_pProcessor.reset();
     m_pWriter.reset();
     m_requests.Clear();
+    m_vVideoRequestStreams.clear();
     if (graph)
         graph->RemoveAllFilters();
     m_lGraphRuns = 0;

@@ -247,6 +247,8 @@ private:
     std::unique_ptr<CFennorBEBaseWriter> m_pWriter;
     std::unique_ptr<CFennorBEBaseSource> m_pSource;
     StreamRequestList m_requests;
+    // The job's video destination streams that made the video requests, in request order.
+    std::vector<unsigned long> m_vVideoRequestStreams;
     std::unique_ptr<CFennorBEProcessor> m_pProcessor;
     HRESULT m_hrDecoders = S_OK;
     CZUVODSBCDecodersManager m_decoders;

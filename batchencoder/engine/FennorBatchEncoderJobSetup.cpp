@@ -106,21 +106,19 @@ HRESULT CFennorBatchEncoder::AddJob(CFennorBEJobEntry* job)
         if (duration < kOneSecond)
             return Fail(E_INVALIDARG, "Too short job duration [%8.5f] sec.", Seconds(duration));
 
-        m_vQueue.push_back(std::make_unique<JobRecord>());
-        JobRecord& record = *m_vQueue.back();
-        hr = record.SetJob(job);
+        // The record joins the queue once it is checked: a refusal, or an exception on the way,
+        // leaves the queue as it was.
+        auto record = std::make_unique<JobRecord>();
+        hr = record->SetJob(job);
         if (FAILED(hr))
-            Fail(hr, "Can't copy the job");
-        else
-            hr = CheckQueuedJob(record.GetJob());
-        if (FAILED(hr)) {
-            // A refused job leaves the queue as it was.
-            m_vQueue.pop_back();
+            return Fail(hr, "Can't copy the job");
+        hr = CheckQueuedJob(record->GetJob());
+        if (FAILED(hr))
             return hr;
-        }
-        auto* settings = static_cast<CFennorBECmFileFormatSettings*>(record.GetJob()->GetFormatSettings());
+        auto* settings = static_cast<CFennorBECmFileFormatSettings*>(record->GetJob()->GetFormatSettings());
         if (settings->bTwoPassEncoding.value)
-            record.EnableTwoPass();
+            record->EnableTwoPass();
+        m_vQueue.push_back(std::move(record));
         return S_OK;
     });
 }
@@ -255,6 +253,7 @@ void CFennorBatchEncoder::DropWriter()
 {
     m_pWriter.reset();
     m_requests.Clear();
+    m_vVideoRequestStreams.clear();
 }
 
 HRESULT CFennorBatchEncoder::CreateWriter(CFennorBEJobEntry* job)
@@ -380,6 +379,7 @@ HRESULT CFennorBatchEncoder::AddStreamsToWriter(CFennorBEJobEntry* job)
             hr = AddVideoStream(dest, job);
             if (FAILED(hr))
                 return hr;
+            m_vVideoRequestStreams.push_back(i);
         }
     }
     const unsigned long audioStreams = job->GetAudioStreamCount();
@@ -500,7 +500,7 @@ HRESULT CFennorBatchEncoder::CreateProcessor(CFennorBEJobEntry* job, CFennorBEOn
     if (FAILED(hr))
         return Fail(hr, "The video processor can't start");
     m_pProcessor = std::move(processor);
-    hr = m_pProcessor->Build(job, sourceConnection, pass);
+    hr = m_pProcessor->Build(job, sourceConnection, pass, &m_vVideoRequestStreams);
     if (FAILED(hr))
         return Fail(hr, "Can't build the video processor");
     return S_OK;

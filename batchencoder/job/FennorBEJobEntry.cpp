@@ -20,12 +20,15 @@ void CopyCut(const std::string& text, char* buffer, size_t bufferSize)
     buffer[length] = '\0';
 }
 
-// Makes target a copy of source: clones of its items, its choice and its default choice.
-void CopyVector(CPSPropertiesVectorImpl& target, const CPSPropertiesVectorImpl& source)
+// Makes target a copy of source: clones of its items, its choice and its default choice. The
+// vector's own copy passes over an item it cannot clone: E_FAIL then.
+HRESULT CopyVector(CPSPropertiesVectorImpl& target, const CPSPropertiesVectorImpl& source)
 {
     target.RemoveAll();
     target = source;
     target.m_lDefChoice = source.m_lDefChoice;
+    // Counting reads the vector only; its accessor is not const.
+    return target.Count() == const_cast<CPSPropertiesVectorImpl&>(source).Count() ? S_OK : E_FAIL;
 }
 
 // The sum of the lengths, or -1 as soon as one is missing or negative (or the sum would leave
@@ -209,6 +212,18 @@ CPSDOM* CFennorBEDestStream::GetStreamSettings() const
     return ocStreamSettings.GetObject();
 }
 
+StreamSelector CFennorBEDestStream::GetSelector() const
+{
+    long streamId;
+    {
+        CAutoLock lock(m_lock);
+        streamId = lStreamID;
+    }
+    StreamSelector selector;
+    selector.SetFromInt(streamId);
+    return selector;
+}
+
 // ---------------------------------------------------------------------------------------------
 // CFennorMediaComment
 
@@ -312,21 +327,32 @@ CFennorBEJobEntry::CFennorBEJobEntry(const CFennorBEJobEntry& other) : CPSDOM()
 
 CFennorBEJobEntry& CFennorBEJobEntry::operator=(const CFennorBEJobEntry& other)
 {
+    CopyFrom(other);
+    return *this;
+}
+
+HRESULT CFennorBEJobEntry::CopyFrom(const CFennorBEJobEntry& other)
+{
     // The lists' own copies append: assigning a job to itself, or to a job that holds items,
     // must not double them, so the target is emptied first.
     if (this == &other)
-        return *this;
+        return S_OK;
     CAutoLock lock(m_lock);
-    CopyVector(m_vSegments, other.m_vSegments);
+    HRESULT result = S_OK;
+    auto keep = [&result](HRESULT hr) {
+        if (SUCCEEDED(result) && FAILED(hr))
+            result = hr;
+    };
+    keep(CopyVector(m_vSegments, other.m_vSegments));
     m_sFileName = other.m_sFileName;
     m_FormatSettings.Clear();
     if (const CPSDOM* settings = other.m_FormatSettings.GetObject())
-        m_FormatSettings.SetObject(settings);
-    CopyVector(m_vVideoStreams, other.m_vVideoStreams);
-    CopyVector(m_vAudioStreams, other.m_vAudioStreams);
-    CopyVector(m_vSubpictureStreams, other.m_vSubpictureStreams);
+        keep(m_FormatSettings.SetObject(settings));
+    keep(CopyVector(m_vVideoStreams, other.m_vVideoStreams));
+    keep(CopyVector(m_vAudioStreams, other.m_vAudioStreams));
+    keep(CopyVector(m_vSubpictureStreams, other.m_vSubpictureStreams));
     m_MediaComment = other.m_MediaComment;
-    return *this;
+    return result;
 }
 
 const wchar_t* CFennorBEJobEntry::GetFileName() const
@@ -451,6 +477,8 @@ HRESULT LoadJobEntry(CFennorBEJobEntry* job, const wchar_t* text)
     auto* loadedJob = dynamic_cast<CFennorBEJobEntry*>(loaded.get());
     if (loaded->GetObjectClassName() != CFennorBEJobEntry::StaticClassName() || !loadedJob)
         return E_INVALIDARG;
-    *job = *loadedJob;
-    return S_OK;
+    const HRESULT hr = job->CopyFrom(*loadedJob);
+    if (FAILED(hr))
+        job->Reset();
+    return hr;
 }

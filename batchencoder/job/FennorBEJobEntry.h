@@ -14,6 +14,7 @@
 #include "base/PSPropertyMap.h"
 #include "baseclasses/CritSec.h"
 #include "batchencoder/job/ZUVOStreamProcessor.h"
+#include "batchencoder/job/ZUVOStreamSelector.h"
 
 // One time range of an input, in 100-ns units; a negative start or stop is not set.
 class CFennorBESourceSegment : public CPSDOM {
@@ -94,6 +95,8 @@ public:
 
     // The held settings object, owned by the stream; null when the container is empty.
     CPSDOM* GetStreamSettings() const;
+    // The input stream it asks for: lStreamID as a stream selector reads it.
+    StreamSelector GetSelector() const;
 
     mutable CCritSec m_lock;
     long lStreamID = -1;  // the input stream, as a stream selector reads it
@@ -139,6 +142,9 @@ public:
     // Replaces this job by a deep copy of other: the lists hold clones of other's items, the
     // format settings a clone of its object, the media comments copies of its entries.
     CFennorBEJobEntry& operator=(const CFennorBEJobEntry& other);
+    // The same copy, answering whether it is complete: the failure of the first item or format
+    // settings object that could not be cloned (the copy then lacks it), else S_OK.
+    HRESULT CopyFrom(const CFennorBEJobEntry& other);
 
     // The output file name, or null when it is empty. Valid until the job changes.
     const wchar_t* GetFileName() const;
@@ -184,5 +190,5 @@ private:
 // Fills job from a job document, given as the path of a file or as the document text itself.
 // The job is reset first and stays empty on every failure: E_POINTER for null, the file
 // reader's failure for a file, E_FAIL for a text that gives no object, E_INVALIDARG for a
-// document of another class.
+// document of another class, the copy's failure for a job that cannot be copied whole.
 HRESULT LoadJobEntry(CFennorBEJobEntry* job, const wchar_t* text);

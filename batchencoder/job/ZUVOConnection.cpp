@@ -1,5 +1,6 @@
 #include "batchencoder/job/ZUVOConnection.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -185,4 +186,40 @@ HRESULT CZUVOConnectonImpl::CopyFrom(IZUVOConnection* other)
             return hr;
     }
     return S_OK;
+}
+
+HRESULT CZUVOConnectionPairing::Take(const StreamSelector& selector, const GUID& majorType, IPin** pin,
+                                     CTQMediaType* mediaType)
+{
+    if (!m_pConnection || !pin || !mediaType)
+        return E_POINTER;
+    ReleasePin(pin);
+    mediaType->Clear();
+    const long count = m_pConnection->GetCount(&MEDIATYPE_ZUVOAnyStream);
+    for (long i = 0; i < count; ++i) {
+        if (std::find(m_vTaken.begin(), m_vTaken.end(), i) != m_vTaken.end())
+            continue;
+        Microsoft::WRL::ComPtr<IPin> candidate;
+        StreamSelector entrySelector;
+        GUID entryMajor = GUID_NULL;
+        CTQMediaType entryType;
+        const HRESULT hr =
+            m_pConnection->GetStreamAt(i, candidate.GetAddressOf(), &entrySelector, &entryMajor, &entryType);
+        if (FAILED(hr))
+            return hr;
+        if (!IsEqualGUID(entryMajor, majorType) || entrySelector != selector || !candidate)
+            continue;
+        const HRESULT copied = mediaType->Set(&entryType);
+        if (FAILED(copied))
+            return copied;
+        try {
+            m_vTaken.push_back(i);
+        } catch (const std::bad_alloc&) {
+            mediaType->Clear();
+            return E_OUTOFMEMORY;
+        }
+        *pin = candidate.Detach();
+        return S_OK;
+    }
+    return S_FALSE;
 }

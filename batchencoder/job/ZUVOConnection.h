@@ -87,3 +87,22 @@ private:
 
     std::vector<ConnectionEntry> m_vEntries;
 };
+
+// Which entries of a connection the streams of the next stage have taken, so that each entry
+// feeds one stream: the streams ask in the order of their requests, and a request is served by
+// the entry the source stamped with its selector.
+class CZUVOConnectionPairing {
+public:
+    explicit CZUVOConnectionPairing(IZUVOConnection* connection) : m_pConnection(connection) {}
+
+    // The first entry not taken yet whose major type and selector equal (identifiers and index,
+    // as GetStreamBySelector compares them): its pin with a new reference (*pin is released
+    // first) and a copy of its type; the entry is taken. S_FALSE, with an empty pin, when no such
+    // entry is left: the request was served by nothing. E_POINTER for null arguments; a failure
+    // of the connection is returned.
+    HRESULT Take(const StreamSelector& selector, const GUID& majorType, IPin** pin, CTQMediaType* mediaType);
+
+private:
+    IZUVOConnection* m_pConnection;
+    std::vector<long> m_vTaken;
+};

@@ -306,7 +306,8 @@ void CFennorBEProcessor::DeleteStreams()
     m_vStreams.clear();
 }
 
-HRESULT CFennorBEProcessor::Build(CFennorBEJobEntry* job, IZUVOConnection* sourceConnection, long pass)
+HRESULT CFennorBEProcessor::Build(CFennorBEJobEntry* job, IZUVOConnection* sourceConnection, long pass,
+                                  const std::vector<unsigned long>* requestedStreams)
 {
     if (!job || !sourceConnection) {
         LogError(E_POINTER, ProcessorTag(), "No job or no source connection");
@@ -318,16 +319,38 @@ HRESULT CFennorBEProcessor::Build(CFennorBEJobEntry* job, IZUVOConnection* sourc
             LogError(hr, ProcessorTag(), "Can't copy the source's connection");
             return hr;
         }
-        const long videoPins = sourceConnection->GetCount(&MEDIATYPE_Video);
-        const unsigned long count =
-            std::min(job->GetVideoStreamCount(), static_cast<unsigned long>(std::max(videoPins, 0L)));
-        for (unsigned long i = 0; i < count; ++i) {
+        std::vector<unsigned long> streams;
+        if (requestedStreams) {
+            streams = *requestedStreams;
+        } else {
+            for (unsigned long i = 0; i < job->GetVideoStreamCount(); ++i)
+                streams.push_back(i);
+        }
+        // Each stream takes the source entry of its own request; a stream that asked for nothing
+        // the source delivers is left out, and no other stream's video goes through its chain.
+        CZUVOConnectionPairing pairing(sourceConnection);
+        for (unsigned long i : streams) {
             CFennorBEDestStream* dest = job->GetVideoStream(i);
             if (!dest) {
                 LogError(E_POINTER, ProcessorTag(), "Video destination stream %lu is missing", i);
                 return E_POINTER;
             }
+            const StreamSelector selector = dest->GetSelector();
+            ComPtr<IPin> pin;
+            CTQMediaType type;
+            hr = pairing.Take(selector, MEDIATYPE_Video, pin.GetAddressOf(), &type);
+            if (FAILED(hr)) {
+                LogError(hr, ProcessorTag(), "Can't read the source's video streams");
+                return hr;
+            }
             CZUVOStreamProcessorManager* manager = &dest->oStreamProcessor;
+            if (hr == S_FALSE) {
+                if (manager->GetFilterCount() != 0)
+                    LogInfo("Video destination stream %lu (SID[%d], SIDeX[%d], SIndex[%d]) is left out: the input has "
+                            "no stream for it, and its processing chain is not built",
+                            i, selector.GetID(), selector.GetIDEx(), selector.GetIndex());
+                continue;
+            }
             // A stream without a chain keeps the source's pin; the later streams still get theirs.
             if (manager->GetFilterCount() == 0)
                 continue;
@@ -340,15 +363,6 @@ HRESULT CFennorBEProcessor::Build(CFennorBEJobEntry* job, IZUVOConnection* sourc
             }
             if (FAILED(hr)) {
                 LogError(hr, ProcessorTag(), "A processor stream can't start");
-                return hr;
-            }
-            ComPtr<IPin> pin;
-            CTQMediaType type;
-            StreamSelector selector;
-            hr = sourceConnection->GetStream(pin.GetAddressOf(), &type, &selector, &MEDIATYPE_Video,
-                                             static_cast<long>(i));
-            if (FAILED(hr)) {
-                LogError(hr, ProcessorTag(), "No source video pin %lu", i);
                 return hr;
             }
             ComPtr<IPin> peer;

@@ -5,8 +5,9 @@
 // document); the writer connects to the processor's connection instead of the source's. A child
 // object of the batch encoder, on the encoder's graph 0.
 //
-// Video destination stream i is fed by the source's i-th video pin; a stream whose chain is
-// empty keeps the source's pin. A chain's entry carries the type its last filter delivers. In
+// A video destination stream is fed by the source entry of its own request, the one stamped
+// with its selector; a stream whose request the source did not serve is left out, and a stream
+// whose chain is empty keeps the source's pin. A chain's entry carries the type its last filter delivers. In
 // the second pass of a two-pass job the chains of the first pass are still connected and are
 // taken over as they are.
 #include <windows.h>
@@ -69,8 +70,11 @@ public:
     CFennorBEProcessor& operator=(const CFennorBEProcessor&) = delete;
 
     // Builds the processing chains of the job's video destination streams over the source's
-    // connection; pass 2 takes over the chains of the first pass.
-    HRESULT Build(CFennorBEJobEntry* job, IZUVOConnection* sourceConnection, long pass);
+    // connection; pass 2 takes over the chains of the first pass. requestedStreams lists, in
+    // request order, the video destination streams that asked the source for a stream (null:
+    // every one did).
+    HRESULT Build(CFennorBEJobEntry* job, IZUVOConnection* sourceConnection, long pass,
+                  const std::vector<unsigned long>* requestedStreams = nullptr);
     // What the writer connects to, owned by the processor.
     IZUVOConnection* GetConnection() { return &m_connection; }
     size_t GetStreamCount() const { return m_vStreams.size(); }

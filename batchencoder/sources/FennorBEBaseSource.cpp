@@ -114,6 +114,7 @@ void CFennorBEBaseSource::Reset()
     m_lTitle = -1;
     m_lChapter = -1;
     m_lMode = 0;
+    m_bDiscOpened = false;
     m_vVideoStreams.clear();
     m_vAudioStreams.clear();
     // The entries point into the streams' chains: a later Open starts from an empty connection.

@@ -122,6 +122,8 @@ protected:
     StreamRequestList m_requests;
     std::wstring m_wsPath;
     long m_lMode = 0;
+    // A disc source took a path since its last Reset: it is opened once, whatever the mode.
+    bool m_bDiscOpened = false;
     CZUVOConnectonImpl m_connection;
     std::vector<std::unique_ptr<CZUVOBESourceVideoStream>> m_vVideoStreams;
     std::vector<std::unique_ptr<CZUVOBESourceAudioStream>> m_vAudioStreams;

@@ -26,7 +26,7 @@ const char* AudioCDTag()
 HRESULT CFennorBEBaseSource::OpenDiscOnce(const wchar_t* path, const StreamRequestList* requests, long mode,
                                          long title, long chapter, const char* typeName)
 {
-    if (m_lMode != 0) {
+    if (m_lMode != 0 || m_bDiscOpened) {
         LogError(E_INVALIDARG, typeName, "The disc source is open already");
         return E_INVALIDARG;
     }
@@ -35,6 +35,8 @@ HRESULT CFennorBEBaseSource::OpenDiscOnce(const wchar_t* path, const StreamReque
         LogError(hr, typeName, "Can't open the disc");
         return hr;
     }
+    // A single-pass open keeps mode 0: the flag, not the mode, tells a second Open to go.
+    m_bDiscOpened = true;
     if (!HasFilterCLSIDs()) {
         LogError(E_INVALIDARG, typeName, "No disc source filter");
         return E_INVALIDARG;

@@ -3,6 +3,7 @@
 #include <uuids.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -56,8 +57,9 @@ double AsDouble(double value)
 // without picture aspect information) or cannot be divided.
 double AspectValue(const CTQMediaType& type, long width, long height)
 {
-    const long x = type.GetAspectRatioX();
-    const long y = type.GetAspectRatioY();
+    // A type without picture aspect gives its bitmap's size, negative for a top-down bitmap.
+    const long x = std::labs(type.GetAspectRatioX());
+    const long y = std::labs(type.GetAspectRatioY());
     if ((x == width && y == height) || y == 0)
         return 1.0;
     return AsDouble(static_cast<double>(x) / static_cast<double>(y));
@@ -202,10 +204,12 @@ HRESULT CZUVOBESourceVideoStream::BuildChain(IPin** current, CTQMediaType* chose
     const BITMAPINFOHEADER* targetHeader = wanted.GetBitmapInfoHeader();
     if (!sourceHeader || !targetHeader)
         return E_POINTER;
-    const long sourceWidth = sourceHeader->biWidth;
-    const long sourceHeight = sourceHeader->biHeight;
-    long targetWidth = targetHeader->biWidth;
-    long targetHeight = targetHeader->biHeight;
+    // Sizes without the sign of a top-down bitmap: a top-down picture of the requested size is
+    // the requested size.
+    const long sourceWidth = std::labs(sourceHeader->biWidth);
+    const long sourceHeight = std::labs(sourceHeader->biHeight);
+    long targetWidth = std::labs(targetHeader->biWidth);
+    long targetHeight = std::labs(targetHeader->biHeight);
     const double sourceAspect = AspectValue(*chosen, sourceWidth, sourceHeight);
     const double targetAspect = AspectValue(wanted, targetWidth, targetHeight);
     if (request->lResizeMode == -1) {

@@ -287,9 +287,11 @@ HRESULT CFennorBEBaseWriter::CreateStream(CPSDOM* destStream)
     HRESULT hr = E_FAIL;
     if (settingsClass == kVideoSettingsClass)
         hr = AddStream(settings, m_vVideoStreams);
-    else if (settingsClass == kAudioSettingsClass)
+    else if (settingsClass == kAudioSettingsClass) {
         hr = AddStream(settings, m_vAudioStreams);
-    else
+        if (SUCCEEDED(hr))
+            m_vAudioStreams.back()->SetSelector(dest->GetSelector());
+    } else
         return Fail(E_FAIL, "Stream settings of class %s", settingsClass.c_str());
     if (FAILED(hr))
         return hr;
@@ -565,15 +567,28 @@ HRESULT CFennorBEBaseWriter::ConnectAudioPart(IZUVOConnection* connection, int f
 {
     if (connection->GetCount(&MEDIATYPE_Audio) == 0)
         return S_OK;
+    // Each stream takes the entry of its own request. A request the input did not serve leaves
+    // its stream out: the next stream keeps its own settings, and the muxer inputs follow the
+    // streams that are connected.
+    CZUVOConnectionPairing pairing(connection);
+    int input = firstInput;
     for (size_t i = 0; i < m_vAudioStreams.size(); ++i) {
         CFennorBEBaseAudioStream* stream = m_vAudioStreams[i].get();
         if (!stream)
             continue;
         ComPtr<IPin> pin;
         CTQMediaType type;
-        if (FAILED(connection->GetStream(&pin, &type, nullptr, &MEDIATYPE_Audio, static_cast<long>(i))) || !pin)
-            break;  // the input has no more audio streams
-        const HRESULT hr = ConnectAudioStream(stream, pin.Get(), type, static_cast<int>(i) + firstInput);
+        const StreamSelector& selector = stream->GetSelector();
+        HRESULT hr = pairing.Take(selector, MEDIATYPE_Audio, &pin, &type);
+        if (FAILED(hr))
+            return Fail(hr, "Can't read the audio streams of the connection");
+        if (hr == S_FALSE) {
+            LogInfo("Audio destination stream %u (SID[%d], SIDeX[%d], SIndex[%d]) is left out: the input has no "
+                    "stream for it",
+                    static_cast<unsigned>(i), selector.GetID(), selector.GetIDEx(), selector.GetIndex());
+            continue;
+        }
+        hr = ConnectAudioStream(stream, pin.Get(), type, input++);
         if (FAILED(hr))
             return hr;
     }

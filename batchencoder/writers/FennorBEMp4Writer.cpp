@@ -90,7 +90,7 @@ HRESULT CFennorBEMp4Writer::SetFileFormatSettings(CPSDOM* settings)
         HRESULT status = S_OK;
         const long specification = m_pSettings->e3GPPSpecification.GetValue(&status);
         if (FAILED(status))
-            return Fail(E_INVALIDARG, "No 3GPP specification is chosen");
+            return resetOn(E_INVALIDARG, "No 3GPP specification is chosen");
         hr = resetOn(setup->SetFlavour(static_cast<DWORD>(specification)), "The MP4 muxer refuses the 3GPP flavour");
         m_wsExtension = specification == 4 ? L".3g2" : L".3gp";
         break;

@@ -44,8 +44,9 @@ HRESULT BuildVideoRecord(const CFennorBECmVideoSettingWMV& codec, const CTQMedia
     Put(record, 360, rate > 0 ? rate : fallbackFrameRate);
     Put(record, 368, static_cast<DWORD>(std::labs(bitmap->biWidth)));
     Put(record, 372, static_cast<DWORD>(std::labs(bitmap->biHeight)));
-    Put(record, 376, static_cast<DWORD>(source.GetAspectRatioX()));
-    Put(record, 380, static_cast<DWORD>(source.GetAspectRatioY()));
+    // A picture aspect taken from a top-down bitmap carries its negative height: magnitudes.
+    Put(record, 376, static_cast<DWORD>(std::labs(source.GetAspectRatioX())));
+    Put(record, 380, static_cast<DWORD>(std::labs(source.GetAspectRatioY())));
     Put(record, 384, static_cast<DWORD>(codec.iKFInterval.value));
     const ULONG extra = source.GetExtraFormatSize();
     const BYTE* data = source.GetExtraFormatData();

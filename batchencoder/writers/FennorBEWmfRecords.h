@@ -5,7 +5,7 @@
 // Video, 936 bytes: 0 size (936); 4 1 unless the WMV settings ask for an external encoder;
 // 8 guidEncoder; 348 bit rate (iBitrate x 1000); 352 3000; 356 100; 360 frame rate (double: the
 // source type's, else the file format settings' dFrameRate); 368 |width|; 372 |height|;
-// 376/380 picture aspect X/Y; 384 iKFInterval; 420 count of extra format bytes (1 to 512, else 0);
+// 376/380 |picture aspect X|/|picture aspect Y|; 384 iKFInterval; 420 count of extra format bytes (1 to 512, else 0);
 // 424 those bytes.
 //
 // Audio, 888 bytes: 0 size (888); 4 1 unless the WMA settings ask for an external encoder;

@@ -101,6 +101,8 @@ HRESULT CFennorBEWmfWriter::MakeCommonWMFProfile(IZUVOConnection* connection)
         if (FAILED(hr = profile->AddVideoStream(record)))
             return Fail(hr, "The ASF/WMF writer refuses video stream %u", static_cast<unsigned>(i));
     }
+    // The audio streams the writer connects: each with the entry of its own request.
+    CZUVOConnectionPairing pairing(connection);
     for (size_t i = 0; i < m_vAudioStreams.size(); ++i) {
         CFennorBEBaseAudioStream* stream = m_vAudioStreams[i].get();
         CFennorBECmAudioSettingsWMAEncoder* wma = stream ? stream->GetViews().wma : nullptr;
@@ -110,8 +112,8 @@ HRESULT CFennorBEWmfWriter::MakeCommonWMFProfile(IZUVOConnection* connection)
         }
         ComPtr<IPin> pin;
         CTQMediaType connected;
-        if (FAILED(connection->GetStream(pin.GetAddressOf(), &connected, nullptr, &MEDIATYPE_Audio, static_cast<long>(i))))
-            break;
+        if (pairing.Take(stream->GetSelector(), MEDIATYPE_Audio, pin.GetAddressOf(), &connected) != S_OK)
+            continue;
         FennorBEWmfAudioRecord record{};
         if (FAILED(hr = FennorBEWmf::BuildAudioRecord(*wma, &record)))
             return Fail(hr, "Audio stream %u has no sample rate or bit rate to choose", static_cast<unsigned>(i));

@@ -52,7 +52,13 @@ public:
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP WriteLine(const wchar_t*) override { return S_OK; }
+    // Lines without a code (info lines) are kept apart from the error lines.
+    STDMETHODIMP WriteLine(const wchar_t* line) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_infoLines.push_back(line ? line : L"");
+        return S_OK;
+    }
     STDMETHODIMP WriteErrorLine(HRESULT code, DWORD, const wchar_t*, const wchar_t* line, DWORD) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -64,6 +70,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines.clear();
+        m_infoLines.clear();
     }
     // Whether an error line with that code holds the text.
     bool Has(HRESULT code, const std::wstring& text)
@@ -89,10 +96,29 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines.size();
     }
+    // Whether an info line holds the text.
+    bool HasInfo(const std::wstring& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& line : m_infoLines) {
+            if (line.find(text) != std::wstring::npos)
+                return true;
+        }
+        return false;
+    }
+    std::wstring InfoText()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::wstring text;
+        for (const auto& line : m_infoLines)
+            text += line + L"\n";
+        return text;
+    }
 
 private:
     std::mutex m_mutex;
     std::vector<std::pair<HRESULT, std::wstring>> m_lines;
+    std::vector<std::wstring> m_infoLines;
 };
 
 // File format settings for a container, with the container's rules applied.

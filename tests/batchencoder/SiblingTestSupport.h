@@ -35,6 +35,18 @@ const CLSID kWaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 
 // {C1F400A0-3F08-11D3-9F0B-006008039E37}
 const CLSID kSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
+// A setting the stand-in modules read from this process's environment, while the object lives.
+class StandInSetting {
+public:
+    StandInSetting(const wchar_t* name, const wchar_t* value) : m_name(name) { SetEnvironmentVariableW(name, value); }
+    ~StandInSetting() { SetEnvironmentVariableW(m_name, nullptr); }
+    StandInSetting(const StandInSetting&) = delete;
+    StandInSetting& operator=(const StandInSetting&) = delete;
+
+private:
+    const wchar_t* m_name;
+};
+
 // The filter alias ID of alias number nn.
 inline GUID AliasId(unsigned long nn)
 {

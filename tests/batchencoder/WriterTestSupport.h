@@ -53,7 +53,22 @@ struct MuxerOptions {
     HRESULT setFileName = S_OK;
     HRESULT getCurFile = S_OK;
     HRESULT getPosition = S_OK;
+    HRESULT setPositions = S_OK;
 };
+
+// One SetPositions call on a kit muxer: what it was given, and its place among the seeks of
+// every kit muxer of the process.
+struct SeekCall {
+    int order;
+    LONGLONG current;
+    LONGLONG stop;
+};
+
+inline int NextSeekOrder()
+{
+    static int order = 0;
+    return ++order;
+}
 
 class TestMuxer : public TestFilter, public IFileSinkFilter2, public IMediaSeeking {
 public:
@@ -137,7 +152,8 @@ public:
             seekCurrent = current ? *current : -1;
             seekStop = stop ? *stop : -1;
         }
-        return S_OK;
+        seeks.push_back({NextSeekOrder(), current ? *current : -1, stop ? *stop : -1});
+        return m_options.setPositions;
     }
     STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override
     {
@@ -167,6 +183,7 @@ public:
     int seekCalls = 0;
     LONGLONG seekCurrent = -1;
     LONGLONG seekStop = -1;
+    std::vector<SeekCall> seeks;
 
 private:
     template <class T>
@@ -254,8 +271,10 @@ private:
     void Add(int position, const GUID& major, const CTQMediaType& type)
     {
         ComPtr<IPin> pin = Pin(position);
+        // A source stamps each entry with the selector of the request it serves: the writers'
+        // destination streams here are number 0, which asks for the next stream of its kind.
         StreamSelector selector;
-        selector.SetIndex(static_cast<WORD>(position));
+        selector.SetIndex(0);
         EXPECT_EQ(S_OK, connection.Add(pin.GetAddressOf(), &selector, &major, &type));
     }
 };

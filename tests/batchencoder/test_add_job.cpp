@@ -2,6 +2,7 @@
 // media (and on the disc source stand-ins of the detector's tests), the completion of the
 // caller's job in place, and a queue that a refused job leaves as it was.
 #include <functional>
+#include <stdexcept>
 
 #include "EncoderTestSupport.h"
 #include "MediaFiles.h"
@@ -80,6 +81,40 @@ std::wstring Upper(std::wstring text)
     CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
     return text;
 }
+
+// An item of a class the class registry does not know: it cannot be cloned.
+class UnregisteredItem : public CPSDOM {
+public:
+    std::string GetObjectClassName() const override { return "ZUVOTestUnregisteredItem"; }
+    CPSPropertyMap& GetPropertyMap() override { return m_map; }
+    const CPSPropertyMap& GetPropertyMap() const override { return m_map; }
+
+private:
+    CPSPropertyMap m_map;
+};
+
+// Settings of a registered class whose class name throws once armed.
+class ThrowingSettings : public CPSDOM {
+public:
+    static constexpr const char* kName = "ZUVOTestThrowingSettings";
+    static bool& Armed()
+    {
+        static bool armed = false;
+        return armed;
+    }
+    static CPSDOM* Create() { return new ThrowingSettings; }
+    std::string GetObjectClassName() const override
+    {
+        if (Armed())
+            throw std::runtime_error("no class name now");
+        return kName;
+    }
+    CPSPropertyMap& GetPropertyMap() override { return m_map; }
+    const CPSPropertyMap& GetPropertyMap() const override { return m_map; }
+
+private:
+    CPSPropertyMap m_map;
+};
 
 mediafiles::AviSpec AviOfFrames(int frames, int framesPerSecond = 25)
 {
@@ -247,6 +282,50 @@ TEST_F(AddingJobs, JobsOfAnotherShapeAreRefused)
     auto job = MakeJob(folder.AddFile(L"nothing.avi", std::vector<uint8_t>(64, 0)));
     EXPECT_TRUE(FAILED(m_encoder->AddJob(job.get())));
     EXPECT_EQ(0u, m_encoder->GetJobCount());
+}
+
+// A job that cannot be copied whole, or whose copy throws, is not queued: the record of an
+// unchecked or incomplete copy never stays.
+TEST_F(AddingJobs, AJobThatCannotBeCopiedWholeIsNotQueued)
+{
+    auto avi = mediafiles::WriteAvi(AviOfFrames(50));
+    ASSERT_TRUE(avi->Valid());
+    RegisterClassCreator(ThrowingSettings::kName, &ThrowingSettings::Create);
+    ThrowingSettings throwing;
+    struct Disarm {
+        ~Disarm() { ThrowingSettings::Armed() = false; }
+    } disarm;
+    struct Case {
+        const char* name;
+        std::function<void(CFennorBEJobEntry&)> change;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"an audio stream of a class nothing creates",
+         [](CFennorBEJobEntry& job) { ASSERT_EQ(S_OK, job.m_vAudioStreams.AddItem(new UnregisteredItem)); }, E_FAIL},
+        {"settings that throw while the job is copied",
+         [&](CFennorBEJobEntry& job) {
+             ASSERT_EQ(S_OK, job.m_FormatSettings.SetObject(&throwing));
+             ThrowingSettings::Armed() = true;
+         },
+         E_UNEXPECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = MakeJob(avi->Path());
+        c.change(*job);
+        ExpectRefused(job.get(), c.result);
+        EXPECT_EQ(0u, m_encoder->GetJobCount());
+        ThrowingSettings::Armed() = false;
+    }
+    // The copy itself answers the lost item.
+    auto job = MakeJob(avi->Path());
+    ASSERT_EQ(S_OK, job->m_vAudioStreams.AddItem(new UnregisteredItem));
+    JobRecord record;
+    EXPECT_EQ(E_FAIL, record.SetJob(job.get()));
+    EXPECT_EQ(nullptr, record.GetJob());
+    CFennorBEJobEntry copy;
+    EXPECT_EQ(E_FAIL, copy.CopyFrom(*job));
 }
 
 TEST_F(AddingJobs, TwoPassSettingsMakeATwoPassRecord)

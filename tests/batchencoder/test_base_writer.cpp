@@ -623,11 +623,48 @@ TEST_F(WriterTest, ProgressReportsTheMuxersFailures)
 
 TEST_F(WriterTest, PositionsGoToTheMuxerFirst)
 {
-    auto writer = NewWriter();
-    writer->SetPositions(20000000, 50000000);
-    ASSERT_LE(1, lastMuxer->seekCalls);
-    EXPECT_EQ(20000000, lastMuxer->seekCurrent);
-    EXPECT_EQ(50000000, lastMuxer->seekStop);
+    // The muxer is taken out of graph 0, so that it hears the writer's own call only; a seekable
+    // sink in the graph hears what the graph is told.
+    struct Case {
+        const char* name;
+        HRESULT muxer;  // what the muxer answers
+        HRESULT sink;   // what the sink answers the graph
+        HRESULT result;
+        bool graphSeeked;
+    };
+    const Case cases[] = {
+        {"both take it", S_OK, S_OK, S_OK, true},
+        {"the muxer refuses", E_UNEXPECTED, S_OK, E_UNEXPECTED, false},
+        {"the graph refuses", S_OK, E_FAIL, E_FAIL, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muxerOptions.setPositions = c.muxer;
+        auto writer = NewWriter();
+        MuxerOptions sinkOptions;
+        sinkOptions.inputs = 1;
+        sinkOptions.sink = SinkKind::None;
+        sinkOptions.setPositions = c.sink;
+        auto* sink = new TestMuxer(L"Graph sink", sinkOptions);
+        ComPtr<IBaseFilter> held(sink);
+        ASSERT_EQ(S_OK, Filters()->AddFilter(held.Get(), L"Graph sink"));
+        ASSERT_EQ(S_OK, Filters()->RemoveFilter(writer->Muxer()));
+
+        EXPECT_EQ(c.result, writer->SetPositions(20000000, 50000000));
+        ASSERT_EQ(1u, lastMuxer->seeks.size());
+        EXPECT_EQ(20000000, lastMuxer->seeks[0].current);
+        EXPECT_EQ(50000000, lastMuxer->seeks[0].stop);
+        if (c.graphSeeked) {
+            ASSERT_EQ(1u, sink->seeks.size());
+            EXPECT_EQ(20000000, sink->seeks[0].current);
+            EXPECT_EQ(50000000, sink->seeks[0].stop);
+            EXPECT_LT(lastMuxer->seeks[0].order, sink->seeks[0].order) << "the muxer is told first";
+        } else {
+            EXPECT_TRUE(sink->seeks.empty());
+        }
+        ASSERT_EQ(S_OK, Filters()->RemoveFilter(held.Get()));
+    }
+    muxerOptions.setPositions = S_OK;
 }
 
 // ---- Lifetime

@@ -336,6 +336,13 @@ TEST_F(ContainerWriters, TheMp4WriterTellsItsMuxerTheFlavourAndNamesTheFile)
         EXPECT_EQ(E_INVALIDARG, writer.SetFileFormatSettings(format.get()));
         format->sFileExt.value = "mp4";
         EXPECT_EQ(S_OK, writer.SetFileFormatSettings(format.get()));
+        // A 3GPP specification that names no entry (as a document may give it): refused, and
+        // the writer reset as after every other refusal.
+        auto noSpecification = betest::MakeFormat(FennorBEContainer::GPP3);
+        noSpecification->e3GPPSpecification.dwUserChoice = 99;
+        noSpecification->e3GPPSpecification.dwDefPropIndex = 99;
+        EXPECT_EQ(E_INVALIDARG, writer.SetFileFormatSettings(noSpecification.get()));
+        EXPECT_EQ(nullptr, writer.GetFileFormatSettings());
     }
     // Two video streams are refused.
     auto job = ConversionJob(Input(), Output(L"two.mp4"), FennorBEContainer::MP4, Video::Direct, Audio::None);
@@ -551,6 +558,9 @@ TEST(WmfRecords, VideoRecordLayout)
     EXPECT_DOUBLE_EQ(25.0, rate);
     EXPECT_EQ(640u, WordAt(record, 368));
     EXPECT_EQ(480u, WordAt(record, 372));
+    // The source is a top-down bitmap without picture aspect: the aspect of its size, unsigned.
+    EXPECT_EQ(640u, WordAt(record, 376));
+    EXPECT_EQ(480u, WordAt(record, 380));
     EXPECT_EQ(8u, WordAt(record, 384));
     EXPECT_EQ(3u, WordAt(record, 420));
     EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 0}), std::vector<BYTE>(record.begin() + 424, record.begin() + 428));
@@ -651,4 +661,68 @@ TEST_F(ContainerWriters, AWindowsMediaJobDescribesItsStreamsAndConverts)
         encoder.reset();
         DeleteFileW(output.c_str());
     }
+}
+
+// A Windows Media job whose first audio destination stream asks for a stream ID the input
+// lacks: the profile describes the second stream, with its own format, which is the one the
+// writer connects.
+TEST_F(ContainerWriters, AWindowsMediaProfileDescribesTheAudioStreamsTheInputServes)
+{
+    // The stream-select splitter's stand-in (alias 24), which reads a described medium itself.
+    const CLSID streamSelectSplitter = {0x7ceab443, 0x32f2, 0x4415, {0xb7, 0x00, 0x50, 0xc4, 0x43, 0x34, 0x45, 0x09}};
+    StandInCalls writer(L"ZUVOAsfWriter.ax");
+    ASSERT_TRUE(writer.Loaded());
+    writer.Clear();
+    const std::wstring output = Output(L"by-id.wmv");
+    auto job = ConversionJob(Input(), output, FennorBEContainer::WMV, Video::Wmv, Audio::None);
+    auto wmaDest = [](long streamId, long rate, long kilobits) {
+        CFennorBECmAudioSettings chooser;
+        EXPECT_EQ(S_OK, chooser.SelectItem("CFennorBECmAudioSettingsWMAEncoder", 0, PSMatchMode::ClassName));
+        auto* wma = dynamic_cast<CFennorBECmAudioSettingsWMAEncoder*>(chooser.GetActiveCodec());
+        EXPECT_NE(nullptr, wma);
+        if (wma) {
+            wma->vSampletrate.vlValues = {rate};
+            wma->vSampletrate.lUserChoice = 0;
+            wma->vBitrate.vlValues = {kilobits};
+            wma->vBitrate.lUserChoice = 0;
+        }
+        return betest::MakeDest(streamId, &chooser);
+    };
+    Append(job->m_vAudioStreams, wmaDest(197, 48000, 128));  // no stream of ID 197
+    Append(job->m_vAudioStreams, wmaDest(193, 32000, 64));
+
+    auto encoder = NewEncoder();
+    Host host;
+    host.Attach(*encoder);
+    ASSERT_EQ(S_OK, encoder->AddJob(job.get())) << Narrow(m_errors.Text());
+    standin::MediaDescription media;
+    media.seconds = 2.0;
+    media.streams = {standin::StreamDescription::Video("YUY2", 64, 48, 25.0),
+                     standin::StreamDescription::Audio(44100, 2, 16).WithId(192),
+                     standin::StreamDescription::Audio(22050, 1, 16).WithId(193)};
+    mediafiles::TempMediaFile described(media.Bytes(), L".mpg");
+    CFennorBEOneFileSource* file = encoder->GetJobRecord(0)->GetJob()->GetSource(0);
+    file->sFileName = described.Path();
+    file->m_guidFileSource = GUID_NULL;
+    file->m_guidSourceSplitter = streamSelectSplitter;
+    ASSERT_TRUE(RunToEnd(*encoder));
+    EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText() << Narrow(m_errors.Text());
+
+    std::vector<FennorBEWmfAudioRecord> audio;
+    for (const StandInCall& call : writer.Calls("IFennorAsfProfileSetup")) {
+        if (call.operation != "AddAudioStream")
+            continue;
+        FennorBEWmfAudioRecord record{};
+        const std::string& hex = call.arguments.at(0);
+        for (size_t i = 0; i < record.size(); ++i)
+            record[i] = static_cast<BYTE>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        audio.push_back(record);
+    }
+    ASSERT_EQ(1u, audio.size());
+    EXPECT_EQ(32000u, WordAt(audio[0], 380));
+    EXPECT_EQ(8000u, WordAt(audio[0], 384));
+    // The writer filter receives the video and that stream, at its rate.
+    EXPECT_THAT(Texts(writer, "Sink"), ::testing::Contains(HasSubstr("rate=32000")));
+    encoder.reset();
+    DeleteFileW(output.c_str());
 }

@@ -10,6 +10,7 @@
 
 #include "batchencoder/writers/FennorBEAviWriter.h"
 #include "batchencoder/writers/FennorBEWriterFactory.h"
+#include "settings/audio/FennorBECmAudioCodecSettings.h"
 #include "settings/video/FennorBECmVideoCodecSettings.h"
 
 using namespace convtest;
@@ -699,4 +700,69 @@ TEST_F(ConversionRun, AnAllocationFailureFailsItsJobAndTheRunGoesOn)
     EXPECT_EQ(std::vector<HRESULT>{E_OUTOFMEMORY}, host.DoneResults());
     EXPECT_FALSE(Exists(failing));
     EXPECT_EQ(m_spec.frames, ReadAvi(next).frames);
+}
+
+// Audio destination streams that ask for streams by ID, the first for one the input lacks: the
+// second goes through its own encoder with its own settings into the file, the first is left
+// out and the log names it.
+TEST_F(ConversionRun, EachAudioStreamIsFedByItsOwnRequest)
+{
+    StandInCalls mp3(L"ZUVOMpegAudioCodec.ax");
+    StandInCalls aac(L"ZUVOAACEncoder.ax");
+    ASSERT_TRUE(mp3.Loaded() && aac.Loaded());
+    mp3.Clear();
+    aac.Clear();
+    const std::wstring output = Output(L"by-id.avi");
+    auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::None);
+    CFennorBECmAudioSettings mp3Chooser;
+    ASSERT_EQ(S_OK, mp3Chooser.SelectItem("CFennorBECmAudioSettingsLameEncoder", 0, PSMatchMode::ClassName));
+    auto* lame = dynamic_cast<CFennorBECmAudioSettingsLameEncoder*>(mp3Chooser.GetActiveCodec());
+    ASSERT_NE(nullptr, lame);
+    lame->vSampletrate.vlValues = {48000};
+    lame->vSampletrate.lUserChoice = 0;
+    lame->vBitrate.vlValues = {128};
+    lame->vBitrate.lUserChoice = 0;
+    CFennorBECmAudioSettings aacChooser;
+    ASSERT_EQ(S_OK, aacChooser.SelectItem("CFennorBECmAudioSettingsAACEncoder", 0, PSMatchMode::ClassName));
+    auto* aacCodec = dynamic_cast<CFennorBECmAudioSettingsAACEncoder*>(aacChooser.GetActiveCodec());
+    ASSERT_NE(nullptr, aacCodec);
+    aacCodec->vSampletrate.vlValues = {32000};
+    aacCodec->vSampletrate.lUserChoice = 0;
+    ASSERT_EQ(S_OK, aacCodec->eStereoMode.SelectByValue(3));
+    ASSERT_EQ(S_OK, aacCodec->eBitrateMode.SelectByValue(0));
+    aacCodec->vBitrate.vlValues = {96};
+    aacCodec->vBitrate.lUserChoice = 0;
+    // Stream IDs 197 (no such stream) and 193 (the mono stream).
+    Append(job->m_vAudioStreams, betest::MakeDest(197, &mp3Chooser));
+    Append(job->m_vAudioStreams, betest::MakeDest(193, &aacChooser));
+
+    auto encoder = NewEncoder();
+    Host host;
+    host.Attach(*encoder);
+    ASSERT_EQ(S_OK, encoder->AddJob(job.get())) << Narrow(m_errors.Text());
+    standin::MediaDescription media;
+    media.seconds = 2.0;
+    media.streams = {standin::StreamDescription::Video("YUY2", 64, 48, 25.0),
+                     standin::StreamDescription::Audio(44100, 2, 16).WithId(192),
+                     standin::StreamDescription::Audio(22050, 1, 16).WithId(193)};
+    mediafiles::TempMediaFile described(media.Bytes(), L".mpg");
+    CFennorBEOneFileSource* file = encoder->GetJobRecord(0)->GetJob()->GetSource(0);
+    file->sFileName = described.Path();
+    file->m_guidFileSource = GUID_NULL;
+    file->m_guidSourceSplitter = kStreamSelectSplitter;
+    m_errors.Clear();
+    ASSERT_TRUE(RunToEnd(*encoder));
+
+    EXPECT_TRUE(host.Errors().empty()) << host.ErrorText();
+    EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults());
+    EXPECT_TRUE(m_errors.HasInfo(L"Audio destination stream 0 (SID[197], SIDeX[0], SIndex[0]) is left out"))
+        << Narrow(m_errors.InfoText());
+    // The AAC stream's encoder, with its own bit rate; no MP3 encoder was made.
+    EXPECT_EQ((std::vector<std::string>{"SetBitrate(96000)"}), aac.Texts("IFennorAacEncoder"));
+    EXPECT_TRUE(mp3.Texts("IFennorMpegAudioEncoder").empty());
+    // The file: the video and the one audio stream at the AAC stream's rate and channels.
+    const AviReadBack written = ReadAvi(output);
+    EXPECT_EQ(1, written.videoStreams);
+    EXPECT_EQ(1, written.audioStreams);
+    EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=1 rate=32000 bits=16 align=2 bytes=64000", written.audioType);
 }

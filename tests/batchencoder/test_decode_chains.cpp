@@ -3,6 +3,7 @@
 // streams come from the stream-select splitter stand-in (which delivers the streams a media
 // description names), the sibling filters are the stand-ins.
 #include "SourceTestSupport.h"
+#include "SiblingTestSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -110,6 +111,9 @@ TEST_F(DecodeChains, VideoChainsFollowTheRequest)
          ProcessorCalls("320, 240"), {"SetAspectCode(3)"}, {}},
         {"already the requested format", StreamDescription::Video("YV12", 320, 240, 25.0),
          VideoRequestType(320, 240, 25.0), 1, {}, {}, {}, {}},
+        // A top-down bitmap's height is negative: the processor is told the picture's size.
+        {"top-down RGB, resize off", StreamDescription::Video("RGB24", 64, -48, 25.0), VideoRequestType(320, 240, 25.0),
+         -1, {kProcessor}, ProcessorCalls("64, 48"), {"SetAspectCode(0)"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,17 +138,56 @@ TEST_F(DecodeChains, VideoChainsFollowTheRequest)
     }
 }
 
+TEST_F(DecodeChains, ATopDownPictureOfTheRequestedSizeAndSubtypeNeedsNoProcessor)
+{
+    StandInCalls processor(L"ZUVOVideoResizer.ax");
+    ASSERT_TRUE(processor.Loaded());
+    processor.Clear();
+    CTQMediaType request = VideoRequestType(64, 48, 25.0);
+    request.SetSubtype(MEDIASUBTYPE_RGB24);
+    BITMAPINFOHEADER* header = request.GetBitmapInfoHeader();
+    ASSERT_NE(nullptr, header);
+    header->biCompression = BI_RGB;
+    header->biBitCount = 24;
+    Requests requests;
+    requests.Video(&request);
+    Entry entry;
+    ASSERT_EQ(S_OK, Open(OneStream(StreamDescription::Video("RGB24", 64, -48, 25.0)), requests, &entry))
+        << m_errors.Text();
+    ComPtr<IPin> splitterPin = SplitterPin(MEDIATYPE_Video);
+    EXPECT_THAT(ChainFrom(splitterPin.Get()), IsEmpty());
+    EXPECT_EQ(splitterPin.Get(), entry.pin.Get());
+    EXPECT_EQ("Video RGB24 VideoInfo 64x-48 frame=400000", TypeText(entry.type));
+    EXPECT_THAT(processor.Texts("IVideoProcessorControl"), IsEmpty());
+}
+
 TEST_F(DecodeChains, VideoOfNoUsableTypeFailsCleanly)
 {
     Requests requests;
     const CTQMediaType request = VideoRequestType(320, 240);
     requests.Video(&request);
+    // RGB565 straight from the splitter: no decoder takes it, nothing is connected.
     m_errors.Clear();
-    const HRESULT hr = Open(OneStream(StreamDescription::Video("RGB565", 320, 240, 25.0)), requests);
-    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(E_FAIL, Open(OneStream(StreamDescription::Video("RGB565", 320, 240, 25.0)), requests));
+    EXPECT_TRUE(m_errors.Has(E_FAIL, L"No decoder for the stream")) << m_errors.Text();
     EXPECT_EQ(0, m_source->GetConnection()->GetCount(&MEDIATYPE_ZUVOAnyStream));
-    EXPECT_GT(m_errors.Count(), 0u);
     EXPECT_EQ(L"", ConnectedFilter(SplitterPin(MEDIATYPE_Video).Get()));
+
+    // A decoder whose output offers RGB565, and YV12 without a picture format: no chain starts
+    // from either.
+    siblingtest::StandInSetting unusable(L"ZUVO_STANDIN_DECODED_UNUSABLE", L"1");
+    m_errors.Clear();
+    EXPECT_EQ(E_INVALIDARG, Open(OneStream(StreamDescription::Video("MPG2", 320, 240, 25.0)), requests));
+    EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"The decoded video offers no usable type")) << m_errors.Text();
+    EXPECT_EQ(0, m_source->GetConnection()->GetCount(&MEDIATYPE_ZUVOAnyStream));
+    // The decoder took the stream; nothing was put behind it.
+    const std::vector<std::wstring> chain = ChainFrom(SplitterPin(MEDIATYPE_Video).Get());
+    ASSERT_EQ(1u, chain.size());
+    ComPtr<IPin> decoded = OutPin(graphtest::FilterNamed(Graph(), chain[0].c_str()).Get());
+    CTQMediaType offered;
+    ASSERT_EQ(S_OK, GetPinFirstMediaType(decoded.GetAddressOf(), &offered));
+    EXPECT_EQ("Video RGB565 VideoInfo 320x240 frame=400000", TypeText(offered));
+    EXPECT_EQ(L"", ConnectedFilter(decoded.Get()));
 }
 
 TEST_F(DecodeChains, AudioChainsDeliverTheRequestedPcmOrRefuse)
@@ -206,6 +249,39 @@ TEST_F(DecodeChains, AudioChainsDeliverTheRequestedPcmOrRefuse)
             EXPECT_EQ(TypeText(c.request), TypeText(entry.type));
         }
     }
+}
+
+// A transformation filter that takes no 24-bit samples, behind a pin that offers 24 bits but
+// delivers 16 when asked: the chain connects them directly with the type rewritten to 16 bits.
+TEST_F(DecodeChains, AudioTheTransformationRefusesGoesInDirectlyAs16Bits)
+{
+    StandInCalls transform(L"ZUVOAudioTransform.ax");
+    ASSERT_TRUE(transform.Loaded());
+    const CTQMediaType request = PcmRequestType(22050, 1);
+    Requests requests;
+    requests.Audio(&request);
+    const StreamDescription wide = StreamDescription::Audio(48000, 2, 24).With16BitsOnRequest();
+    {
+        // Without the refusal the transformation takes the 24 bits as they are offered.
+        Entry entry;
+        ASSERT_EQ(S_OK, Open(OneStream(wide), requests, &entry)) << m_errors.Text();
+        EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=2 rate=48000 bits=24 align=6 bytes=288000",
+                  ConnectionText(SplitterPin(MEDIATYPE_Audio).Get()));
+    }
+    siblingtest::StandInSetting upTo16(L"ZUVO_STANDIN_TRANSFORM_16_BITS", L"1");
+    Entry entry;
+    ASSERT_EQ(S_OK, Open(OneStream(wide), requests, &entry)) << m_errors.Text();
+    ComPtr<IPin> splitterPin = SplitterPin(MEDIATYPE_Audio);
+    EXPECT_EQ(kTransform, ConnectedFilter(splitterPin.Get()));
+    EXPECT_EQ("Audio PCM WaveFormatEx tag=1 channels=2 rate=48000 bits=16 align=4 bytes=192000",
+              ConnectionText(splitterPin.Get()));
+    EXPECT_EQ(kTransform, OwnerName(entry.pin.Get()));
+    EXPECT_EQ(TypeText(request), TypeText(entry.type));
+    // A pin that delivers its own bits only: nothing connects, and the open says so.
+    m_errors.Clear();
+    EXPECT_TRUE(FAILED(Open(OneStream(StreamDescription::Audio(48000, 2, 24)), requests)));
+    EXPECT_EQ(L"", ConnectedFilter(SplitterPin(MEDIATYPE_Audio).Get()));
+    EXPECT_TRUE(m_errors.Has(VFW_E_TYPE_NOT_ACCEPTED, L"Can't connect the audio transformation filter")) << m_errors.Text();
 }
 
 TEST_F(DecodeChains, DecodedPcmOfOtherSampleSizesIsKeptAs16BitsForTheDirectConnection)

@@ -260,6 +260,40 @@ TEST_F(DiscSources, AnAudioCdTrackOpensAndIsConnectedAgainForTheSecondPass)
     EXPECT_TRUE(Peer(entries[0].pin.Get()));
 }
 
+TEST_F(DiscSources, ADiscSourceIsOpenedOnceWhateverItsMode)
+{
+    const CTQMediaType pcm = PcmRequestType(22050, 1);
+    const struct {
+        const char* name;
+        bool dvd;
+        long mode;
+    } cases[] = {{"DVD, single pass", true, 0}, {"DVD, first of two passes", true, 1}, {"audio CD, single pass", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewEncoder(false);
+        Requests requests;
+        if (c.dvd)
+            requests.Video(&kDvdVideo).Audio(&kDvdAudio, 0);
+        else
+            requests.Audio(&pcm);
+        std::unique_ptr<CFennorBEBaseSource> source;
+        if (c.dvd)
+            source = Dvd();
+        else
+            source = AudioCD();
+        const std::wstring path = c.dvd ? m_disc.Path() : Track();
+        ASSERT_EQ(S_OK, source->Open(path.c_str(), requests.List(), c.mode, 0, -1)) << m_errors.Text();
+        const std::vector<std::wstring> filters = FilterNames(Graph());
+        const long entries = source->GetConnection()->GetCount(&MEDIATYPE_ZUVOAnyStream);
+        m_errors.Clear();
+        EXPECT_EQ(E_INVALIDARG, source->Open(path.c_str(), requests.List(), c.mode, 0, -1));
+        EXPECT_TRUE(m_errors.Has(E_INVALIDARG, L"The disc source is open already")) << m_errors.Text();
+        // Nothing of a second disc joined the graph, and the first open's streams stay.
+        EXPECT_EQ(filters, FilterNames(Graph()));
+        EXPECT_EQ(entries, source->GetConnection()->GetCount(&MEDIATYPE_ZUVOAnyStream));
+    }
+}
+
 TEST_F(DiscSources, ADvdFirstPassBuildsTheVideoAndTheSecondTheAudio)
 {
     Requests requests;

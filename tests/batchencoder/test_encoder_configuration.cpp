@@ -4,6 +4,7 @@
 // record, byte by byte.
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "SiblingModules.h"
@@ -277,6 +278,42 @@ TEST_F(EncoderConfiguration, VideoCallSequencesPerCodec)
     EXPECT_TRUE(CallsOf(mpeg, "IFennorMpegEncoderSetup", twoPass).empty());
 }
 
+// A configuration that changes the encoder's output format reaches the filter that the output
+// already feeds: the stream connects it again.
+TEST_F(EncoderConfiguration, AConfigurationReachesTheFilterBehindTheEncoder)
+{
+    StandInCalls mjpeg(L"ZUVOMJPEGCodec.ax");
+    auto* codec = new CFennorBECmVideoSettingMJPEG;
+    codec->iBitrate.value = 8000;
+    auto stream = NewStream<CFennorBEBaseVideoStream>(VideoChooser(codec).release());
+    ComPtr<IPin> source = Source(VideoType(64, 48));
+    ASSERT_EQ(S_OK, stream->ConnectInput(source.GetAddressOf(), nullptr));
+    ComPtr<IPin> output;
+    ASSERT_EQ(S_OK, stream->GetOutputPin(&output));
+    m_sources.push_back(graphtest::TestFilter::Make(L"Sink", {graphtest::Input()}));
+    ASSERT_TRUE(SUCCEEDED(Filters()->AddFilter(m_sources.back().Get(), L"Sink")));
+    ComPtr<IPin> sinkInput = graphtest::PinAt(m_sources.back().Get(), 0);
+    ASSERT_EQ(S_OK, Filters()->ConnectDirect(output.Get(), sinkInput.Get(), nullptr));
+    auto bitRate = [&] {
+        AM_MEDIA_TYPE connected{};
+        if (sinkInput->ConnectionMediaType(&connected) != S_OK)
+            return DWORD(0xFFFFFFFF);
+        const DWORD bits = IsEqualGUID(connected.formattype, FORMAT_VideoInfo) && connected.pbFormat
+                               ? reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat)->dwBitRate
+                               : DWORD(0xFFFFFFFE);
+        FreeMediaType(connected);
+        return bits;
+    };
+    EXPECT_EQ(0u, bitRate());
+
+    CTQMediaType empty;
+    ASSERT_EQ(S_OK, stream->Configure(m_format.get(), 0, &empty));
+    EXPECT_EQ(8000000u, bitRate());
+    EXPECT_EQ(source.Get(), PeerOf(graphtest::PinAt(graphtest::FilterNamed(Filters(), L"ZUVO Video Encoder").Get(), 0).Get()).Get());
+    stream.reset();
+    (void)mjpeg;
+}
+
 TEST_F(EncoderConfiguration, Mpeg4RecordsForEachPass)
 {
     StandInCalls module(L"ZUVOMpeg4Codec.ax");
@@ -307,6 +344,53 @@ TEST_F(EncoderConfiguration, Mpeg4RecordsForEachPass)
     ASSERT_EQ(4u, second.size());
     EXPECT_EQ("StatisticsRead", second[2].operation);
     EXPECT_EQ((std::vector<size_t>{0, 24, 400, 404}), NonZeroWords(Bytes(second[1].arguments[1])));
+}
+
+TEST_F(EncoderConfiguration, Mpeg4StatisticsPathBeyondTheCodePage)
+{
+    StandInCalls module(L"ZUVOMpeg4Codec.ax");
+    // A work folder named in Cyrillic, which the ANSI code page of the test's locale lacks.
+    const std::wstring cyrillic = L"\u0412\u0438\u0434\u0435\u043e \u0440\u0430\u0431\u043e\u0442\u0430";
+    const std::wstring existing = m_folder.Path() + cyrillic + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(existing.c_str(), nullptr));
+    BOOL lost = FALSE;
+    char probe[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, existing.c_str(), -1, probe, sizeof(probe), nullptr, &lost);
+    ASSERT_TRUE(lost) << "the code page has the folder's letters: nothing to show";
+
+    // The folder's short form names the file; the encoder opens it by that name.
+    {
+        module.Clear();
+        auto stream = NewStream<CFennorBEBaseVideoStream>(VideoChooser(new CFennorBECmVideoSettingZUVO).release());
+        ComPtr<IPin> source = Source(VideoType(64, 48));
+        ASSERT_EQ(S_OK, stream->ConnectInput(source.GetAddressOf(), nullptr));
+        ASSERT_EQ(S_OK, stream->CreateTwoPassFileName(existing.c_str()));
+        ASSERT_EQ(S_OK, stream->Configure(m_format.get(), 1, nullptr));
+        const std::vector<StandInCall> calls = module.Calls("IFennorMpeg4EncoderSetup");
+        ASSERT_EQ(3u, calls.size());
+        const FennorBEMpeg4Record record = Bytes(calls[1].arguments[1]);
+        const std::string path(reinterpret_cast<const char*>(record.data() + 40));
+        EXPECT_EQ(std::string::npos, path.find('?')) << path;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file) << path;
+        std::fclose(file);
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stream->GetTwoPassFileName().c_str()));
+    }
+    // A folder without a short form (it does not exist): the first pass fails and says why.
+    {
+        module.Clear();
+        m_errors.Clear();
+        auto stream = NewStream<CFennorBEBaseVideoStream>(VideoChooser(new CFennorBECmVideoSettingZUVO).release());
+        ComPtr<IPin> source = Source(VideoType(64, 48));
+        ASSERT_EQ(S_OK, stream->ConnectInput(source.GetAddressOf(), nullptr));
+        ASSERT_EQ(S_OK, stream->CreateTwoPassFileName((existing + cyrillic + L"\\").c_str()));
+        const HRESULT untranslatable = HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+        EXPECT_EQ(untranslatable, stream->Configure(m_format.get(), 1, nullptr));
+        EXPECT_TRUE(m_errors.Has(untranslatable, L"has characters outside the ANSI code page and no short name"))
+            << Narrow(m_errors.Text());
+        for (const StandInCall& call : module.Calls("IFennorMpeg4EncoderSetup"))
+            EXPECT_NE("5", call.arguments[0]) << "no record with a path is sent";
+    }
 }
 
 TEST_F(EncoderConfiguration, H264SettingsTextPerPass)

@@ -18,12 +18,14 @@ using ::testing::IsEmpty;
 namespace {
 
 // A job whose video destination streams carry the given chains (one list of chain filters per
-// stream; an empty list is a stream without processing).
+// stream; an empty list is a stream without processing). Stream i asks for the input's video
+// stream of index i.
 std::unique_ptr<CFennorBEJobEntry> JobWithChains(std::vector<std::vector<std::unique_ptr<CZUVOStreamProcessorFilter>>> chains)
 {
     auto job = betest::MakeJob(L"C:\\zuvo-in\\movie.avi");
+    long streamId = 0;
     for (auto& chain : chains) {
-        auto dest = betest::MakeDest(0, nullptr);
+        auto dest = betest::MakeDest(streamId++, nullptr);
         for (auto& filter : chain)
             Append(dest->oStreamProcessor.m_vFilters, std::move(filter));
         Append(job->m_vVideoStreams, std::move(dest));
@@ -227,6 +229,40 @@ TEST_F(VideoProcessor, EveryVideoStreamWithAChainIsProcessed)
     EXPECT_EQ("Video RGB32 VideoInfo 32x24 frame=400000", TypeText(entries[1].type));
     EXPECT_FALSE(HasFilter(Graph(), L"Rotator"));
     EXPECT_EQ(1u, processor->GetStreamCount());
+    EXPECT_TRUE(m_errors.HasInfo(L"Video destination stream 2 (SID[0], SIDeX[0], SIndex[2]) is left out"))
+        << m_errors.InfoText();
+}
+
+TEST_F(VideoProcessor, AChainGoesWithTheStreamWhoseRequestTheSourceServes)
+{
+    // The first video destination stream has no codec settings: the AVI writer takes no stream
+    // for it, so it asks the source for nothing. The second asks for the input's video.
+    mediafiles::AviSpec spec;
+    spec.audio = false;
+    auto job = betest::MakeJob(Avi(spec));
+    ASSERT_EQ(S_OK, job->m_FormatSettings.SetObject(betest::MakeFormat(FennorBEContainer::AVI).get()));
+    CFennorBEOneFileSource* file = job->GetSource(0);
+    file->m_guidFileSource = CLSID_AsyncReader;
+    file->m_guidSourceSplitter = kAviSplitter;
+    auto unrequested = betest::MakeDest(0, nullptr);
+    Append(unrequested->oStreamProcessor.m_vFilters, MakeChainFilter(1003, L"Rotator", Rotator(1, 0)));
+    Append(job->m_vVideoStreams, std::move(unrequested));
+    CFennorBECmVideoSettings direct;
+    ASSERT_EQ(S_OK, direct.SelectItem("CFennorBECmVideoSettingWMV", 0, PSMatchMode::ClassName));
+    direct.bDirectStream.value = true;
+    auto requested = betest::MakeDest(0, &direct);
+    Append(requested->oStreamProcessor.m_vFilters, MakeChainFilter(1001, L"Enhancer", Enhancer(50, true)));
+    Append(job->m_vVideoStreams, std::move(requested));
+
+    ASSERT_EQ(S_OK, m_encoder->CreateWriter(job.get())) << m_errors.Text();
+    ASSERT_EQ(S_OK, m_encoder->CreateSourceForFile(file, 0)) << m_errors.Text();
+    ASSERT_EQ(S_OK, m_encoder->ConnectSegment(job.get(), file, 0)) << m_errors.Text();
+    ComPtr<IPin> video = OutPin(m_encoder->GetSource()->GetSplitter(), 0);
+    const std::vector<std::wstring> chain = ChainFrom(video.Get());
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(L"Enhancer", chain.front());
+    EXPECT_FALSE(HasFilter(Graph(), L"Rotator"));
+    EXPECT_EQ(1u, m_encoder->GetProcessor()->GetStreamCount());
 }
 
 TEST_F(VideoProcessor, ChainsItCannotBuildAreRefused)

@@ -1,5 +1,5 @@
 // Stand-in of the audio transformation filter, on the stand-in kit: PCM in (8, 16, 24 or 32
-// bits, up to eight channels); out exactly the type SetOutputMediaType set (until then the
+// bits, up to eight channels; 8 and 16 only while ZUVO_STANDIN_TRANSFORM_16_BITS is set); out exactly the type SetOutputMediaType set (until then the
 // input's type), converted for real: rate by the nearest sample, channels (down-mixed to mono,
 // or the last channel repeated), sample size. Calls of IAudioTransformControl are recorded.
 // Rates above 192,000 Hz are beyond it: for such a request it offers the requested format at the
@@ -29,11 +29,16 @@ public:
         : CPrivateFace("IAudioTransformControl", {}, L"Audio transformation stand-in", clsid,
                        std::vector<std::wstring>{L"In"}, std::vector<std::wstring>{L"Out"})
     {
+        // A transformation that takes 8 and 16 bits only: set, it refuses larger samples.
+        m_bUpTo16Bits = GetEnvironmentVariableW(L"ZUVO_STANDIN_TRANSFORM_16_BITS", nullptr, 0) > 0;
     }
 
     HRESULT CheckInputType(int, const CMediaType& type) override
     {
-        return standin::PcmFormatOf(type).Valid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        const PcmFormat format = standin::PcmFormatOf(type);
+        if (!format.Valid())
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        return m_bUpTo16Bits && format.bitsPerSample > 16 ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
     }
 
     HRESULT GetOutputType(int output, int position, CMediaType* type) override
@@ -98,6 +103,7 @@ private:
     static constexpr DWORD kMaxRate = 192000;
 
     CMediaType m_requested;
+    bool m_bUpTo16Bits = false;
     standin::PcmConverter m_converter;
     bool m_bConverting = false;
 };

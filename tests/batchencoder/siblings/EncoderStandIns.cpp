@@ -17,6 +17,8 @@
 #include <strmif.h>
 #include <uuids.h>
 #include <mmreg.h>
+#include <amvideo.h>
+#include <dvdmedia.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +165,8 @@ public:
     STDMETHODIMP SetSettingsXml(const wchar_t* xml) override { return Value(3, "SetSettingsXml", Arg(xml)); }
 };
 
+// Its output: the input's type with the bit rate it was told (kbit/s) in the format's dwBitRate,
+// so that a configuration shows downstream once the output is connected again.
 class CMjpegEncoder : public CVideoEncoderWith<IFennorMjpegEncoderSetup> {
 public:
     explicit CMjpegEncoder(const CLSID& clsid) : CPrivateFace("IFennorMjpegEncoderSetup", {}, L"MJPEG encoder stand-in", clsid) {}
@@ -170,7 +174,27 @@ public:
     ZUVO_RESERVED(4)
     STDMETHODIMP SetOption5(long value) override { return Value(5, "SetOption5", Arg(value)); }
     ZUVO_RESERVED(6)
-    STDMETHODIMP SetBitrate(long value) override { return Value(7, "SetBitrate", Arg(value)); }
+    STDMETHODIMP SetBitrate(long value) override
+    {
+        m_lBitrate = value;
+        return Value(7, "SetBitrate", Arg(value));
+    }
+
+    HRESULT GetOutputType(int output, int position, CMediaType* type) override
+    {
+        const HRESULT hr = CPrivateFace::GetOutputType(output, position, type);
+        if (hr != S_OK || m_lBitrate <= 0 || !type->Format())
+            return hr;
+        const DWORD bits = static_cast<DWORD>(m_lBitrate) * 1000;
+        if (IsEqualGUID(type->formattype, FORMAT_VideoInfo) && type->FormatLength() >= sizeof(VIDEOINFOHEADER))
+            reinterpret_cast<VIDEOINFOHEADER*>(type->Format())->dwBitRate = bits;
+        else if (IsEqualGUID(type->formattype, FORMAT_VideoInfo2) && type->FormatLength() >= sizeof(VIDEOINFOHEADER2))
+            reinterpret_cast<VIDEOINFOHEADER2*>(type->Format())->dwBitRate = bits;
+        return S_OK;
+    }
+
+private:
+    long m_lBitrate = 0;
 };
 
 class CMpegEncoder : public CVideoEncoderWith<IFennorMpegEncoderSetup> {

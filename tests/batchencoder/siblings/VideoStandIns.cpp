@@ -496,6 +496,9 @@ public:
     explicit CMpegVideoDecoder(const CLSID& clsid)
         : CStandInFilter(L"MPEG video decoder stand-in", clsid, {L"Video", L"Sub-picture"}, kOneOutput)
     {
+        // A decoder whose output no chain takes: set, it offers RGB565, and YV12 without a
+        // format block (which a decoder chooser still takes for a decoded picture).
+        m_bUnusable = GetEnvironmentVariableW(L"ZUVO_STANDIN_DECODED_UNUSABLE", nullptr, 0) > 0;
     }
 
     HRESULT CheckInputType(int input, const CMediaType& type) override
@@ -514,6 +517,21 @@ public:
         if (position < 0 || position > 1)
             return VFW_S_NO_MORE_ITEMS;
         const standin::VideoTypeSpec in = standin::SpecOf(Input(0).CurrentMediaType());
+        if (m_bUnusable && position == 0) {
+            standin::VideoTypeSpec spec = standin::SpecOf(PixelFormat::Other, in.width, in.height, in.timePerFrame);
+            spec.subtype = MEDIASUBTYPE_RGB565;
+            spec.bitCount = 16;
+            spec.compression = BI_BITFIELDS;
+            *type = standin::VideoType(spec);
+            return S_OK;
+        }
+        if (m_bUnusable) {
+            type->Clear();
+            type->SetType(MEDIATYPE_Video);
+            type->SetSubtype(MEDIASUBTYPE_YV12);
+            type->SetFormatType(FORMAT_None);
+            return S_OK;
+        }
         standin::VideoTypeSpec spec =
             standin::SpecOf(position == 0 ? PixelFormat::YV12 : PixelFormat::YUY2, in.width, in.height, in.timePerFrame);
         spec.videoInfo2 = true;
@@ -546,6 +564,7 @@ public:
 
 private:
     long m_lFrame = 0;
+    bool m_bUnusable = false;
 };
 
 }  // namespace

@@ -7,11 +7,11 @@
 //     ZUVO stand-in media
 //     seconds=2 keyframes=0.5 seeking=yes
 //     video subtype=YUY2 size=320x240 fps=25 format=vih2 aspect=4:3 interlace=1 id=224
-//     audio rate=48000 channels=2 bits=24 id=128
+//     audio rate=48000 channels=2 bits=24 id=128 pcm16=yes
 //     subpicture id=32
 //
 // seconds: length of every stream; keyframes: seeks start at a multiple of this (0: anywhere);
-// seeking=no: the pins answer no IMediaSeeking. Video subtypes: YUY2, YV12, RGB24, RGB32,
+// seeking=no: the pins answer no IMediaSeeking; pcm16=yes: an audio pin also connects as 16-bit PCM. Video subtypes: YUY2, YV12, RGB24, RGB32,
 // RGB565, MPG2 (MPEG-2 video, which the decoder stand-in takes); fps=0 leaves AvgTimePerFrame 0.
 // Shared by the stand-in modules and the tests, so both read one format.
 #include <windows.h>
@@ -42,6 +42,9 @@ struct StreamDescription {
     DWORD samplesPerSecond = 44100;
     WORD channels = 2;
     WORD bitsPerSample = 16;
+    // Audio: the pin also delivers its audio as 16-bit PCM when the downstream pin asks for it
+    // (as a decoder of more bits may), though it offers its own format only.
+    bool pcm16OnRequest = false;
     // Any kind: the stream ID that IFennorStreamSelect reports; none when hasId is false.
     bool hasId = false;
     DWORD id = 0;
@@ -77,6 +80,12 @@ struct StreamDescription {
         s.id = streamId;
         return s;
     }
+    StreamDescription With16BitsOnRequest() const
+    {
+        StreamDescription s = *this;
+        s.pcm16OnRequest = true;
+        return s;
+    }
     StreamDescription WithVideoInfo2(DWORD x, DWORD y, DWORD interlace = 0) const
     {
         StreamDescription s = *this;
@@ -110,6 +119,8 @@ struct MediaDescription {
                 break;
             case StreamKind::Audio:
                 out << "audio rate=" << s.samplesPerSecond << " channels=" << s.channels << " bits=" << s.bitsPerSample;
+                if (s.pcm16OnRequest)
+                    out << " pcm16=yes";
                 break;
             case StreamKind::Subpicture:
                 out << "subpicture";
@@ -188,6 +199,8 @@ struct MediaDescription {
                     stream.channels = static_cast<WORD>(std::atoi(v));
                 } else if (key == "bits") {
                     stream.bitsPerSample = static_cast<WORD>(std::atoi(v));
+                } else if (key == "pcm16") {
+                    stream.pcm16OnRequest = value == "yes";
                 } else if (key == "id") {
                     stream.hasId = true;
                     stream.id = std::strtoul(v, nullptr, 10);

@@ -111,7 +111,20 @@ HRESULT STDMETHODCALLTYPE CStandInSourcePin::NonDelegatingQueryInterface(REFIID 
 
 HRESULT CStandInSourcePin::CheckMediaType(const CMediaType& type)
 {
-    return m_type == type ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    if (m_type == type)
+        return S_OK;
+    if (m_stream.kind == StreamKind::Audio && m_stream.pcm16OnRequest) {
+        PcmFormat narrow = PcmOf(m_stream);
+        narrow.bitsPerSample = 16;
+        if (PcmType(narrow) == type)
+            return S_OK;
+    }
+    return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+PcmFormat CStandInSourcePin::DeliveredPcm() const
+{
+    return IsConnected() ? PcmFormatOf(CurrentMediaType()) : PcmOf(m_stream);
 }
 
 HRESULT CStandInSourcePin::GetMediaType(int position, CMediaType* type)
@@ -131,7 +144,7 @@ long CStandInSourcePin::SampleBytes() const
                                                                              : 4096;
     }
     case StreamKind::Audio: {
-        const PcmFormat format = PcmOf(m_stream);
+        const PcmFormat format = DeliveredPcm();
         return static_cast<long>((format.samplesPerSecond * kAudioSampleTime / 10000000 + 1) * format.BlockAlign());
     }
     default:
@@ -169,7 +182,7 @@ HRESULT CStandInSourcePin::FillSample(IMediaSample* sample, uint64_t index)
         return hr;
     long length = std::min(SampleBytes(), sample->GetSize());
     if (m_stream.kind == StreamKind::Audio) {
-        const PcmFormat format = PcmOf(m_stream);
+        const PcmFormat format = DeliveredPcm();
         const uint64_t first = static_cast<uint64_t>(SampleTime(index)) * format.samplesPerSecond / 10000000;
         const uint64_t next = static_cast<uint64_t>(SampleTime(index + 1)) * format.samplesPerSecond / 10000000;
         const size_t frames = std::min<size_t>(static_cast<size_t>(next - first), length / format.BlockAlign());

@@ -16,6 +16,7 @@
 #include "baseclasses/MediaType.h"
 #include "baseclasses/Pin.h"
 #include "dshow/SiblingInterfaces.h"
+#include "tests/support/standins/PcmFrames.h"
 #include "tests/support/standins/StandInCallLog.h"
 #include "tests/support/standins/StandInMedia.h"
 
@@ -69,6 +70,8 @@ public:
     const StreamDescription& Stream() const { return m_stream; }
 
 private:
+    // The PCM format the pin delivers: the connection's, else the stream's own.
+    PcmFormat DeliveredPcm() const;
     // The time one sample covers and its bytes.
     REFERENCE_TIME SampleTime(uint64_t index) const;
     long SampleBytes() const;

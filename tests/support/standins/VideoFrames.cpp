@@ -277,14 +277,15 @@ CMediaType VideoType(const VideoTypeSpec& spec)
     header->biPlanes = 1;
     header->biBitCount = spec.bitCount;
     header->biCompression = spec.compression;
+    // A negative height is a top-down RGB picture of that many rows.
     Picture picture;
     picture.format = format;
     picture.width = spec.width;
-    picture.height = spec.height;
-    picture.bottomUp = rgb;
+    picture.height = spec.height < 0 ? -spec.height : spec.height;
+    picture.bottomUp = rgb && spec.height > 0;
     long bytes = PictureBytes(picture);
     if (bytes == 0)
-        bytes = spec.width * spec.height * std::max<WORD>(spec.bitCount, 8) / 8;
+        bytes = spec.width * picture.height * std::max<WORD>(spec.bitCount, 8) / 8;
     header->biSizeImage = static_cast<DWORD>(bytes);
     if (format == PixelFormat::Other && !IsEqualGUID(spec.subtype, MEDIASUBTYPE_RGB565)) {
         type.SetVariableSize();
