@@ -81,6 +81,28 @@ inline std::unique_ptr<CFennorBEJobEntry> ConversionJob(const std::wstring& inpu
 }
 
 // A host: every callback of a run, in order, under one lock (they come on the worker thread).
+// The stream-select splitter's stand-in (alias 24), which reads a described medium itself.
+const CLSID kStreamSelectSplitter = {0x7ceab443, 0x32f2, 0x4415, {0xb7, 0x00, 0x50, 0xc4, 0x43, 0x34, 0x45, 0x09}};
+
+// Gives the first input file of the encoder's first queued job a described medium of two seconds
+// that the stream-select splitter's stand-in reads: YUY2 video at 64 x 48 and two audio streams
+// with stream IDs, 192 (44.1 kHz stereo) and 193 (22.05 kHz mono). The file lives as long as the
+// returned object.
+inline std::unique_ptr<mediafiles::TempMediaFile> UseInputWithAudioStreamIds(CFennorBatchEncoder& encoder)
+{
+    standin::MediaDescription media;
+    media.seconds = 2.0;
+    media.streams = {standin::StreamDescription::Video("YUY2", 64, 48, 25.0),
+                     standin::StreamDescription::Audio(44100, 2, 16).WithId(192),
+                     standin::StreamDescription::Audio(22050, 1, 16).WithId(193)};
+    auto described = std::make_unique<mediafiles::TempMediaFile>(media.Bytes(), L".mpg");
+    CFennorBEOneFileSource* file = encoder.GetJobRecord(0)->GetJob()->GetSource(0);
+    file->sFileName = described->Path();
+    file->m_guidFileSource = GUID_NULL;
+    file->m_guidSourceSplitter = kStreamSelectSplitter;
+    return described;
+}
+
 class Host {
 public:
     struct Error {

@@ -668,8 +668,6 @@ TEST_F(ContainerWriters, AWindowsMediaJobDescribesItsStreamsAndConverts)
 // writer connects.
 TEST_F(ContainerWriters, AWindowsMediaProfileDescribesTheAudioStreamsTheInputServes)
 {
-    // The stream-select splitter's stand-in (alias 24), which reads a described medium itself.
-    const CLSID streamSelectSplitter = {0x7ceab443, 0x32f2, 0x4415, {0xb7, 0x00, 0x50, 0xc4, 0x43, 0x34, 0x45, 0x09}};
     StandInCalls writer(L"ZUVOAsfWriter.ax");
     ASSERT_TRUE(writer.Loaded());
     writer.Clear();
@@ -695,16 +693,7 @@ TEST_F(ContainerWriters, AWindowsMediaProfileDescribesTheAudioStreamsTheInputSer
     Host host;
     host.Attach(*encoder);
     ASSERT_EQ(S_OK, encoder->AddJob(job.get())) << Narrow(m_errors.Text());
-    standin::MediaDescription media;
-    media.seconds = 2.0;
-    media.streams = {standin::StreamDescription::Video("YUY2", 64, 48, 25.0),
-                     standin::StreamDescription::Audio(44100, 2, 16).WithId(192),
-                     standin::StreamDescription::Audio(22050, 1, 16).WithId(193)};
-    mediafiles::TempMediaFile described(media.Bytes(), L".mpg");
-    CFennorBEOneFileSource* file = encoder->GetJobRecord(0)->GetJob()->GetSource(0);
-    file->sFileName = described.Path();
-    file->m_guidFileSource = GUID_NULL;
-    file->m_guidSourceSplitter = streamSelectSplitter;
+    const auto described = UseInputWithAudioStreamIds(*encoder);
     ASSERT_TRUE(RunToEnd(*encoder));
     EXPECT_EQ(std::vector<HRESULT>{S_OK}, host.DoneResults()) << host.ErrorText() << Narrow(m_errors.Text());
 

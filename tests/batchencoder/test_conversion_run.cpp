@@ -20,8 +20,6 @@ namespace {
 using ConversionRun = ConversionTest;
 
 constexpr LONGLONG kFrame = 400000;  // 25 frames per second
-// The stream-select splitter's stand-in (alias 24), which reads a described medium itself.
-const CLSID kStreamSelectSplitter = {0x7ceab443, 0x32f2, 0x4415, {0xb7, 0x00, 0x50, 0xc4, 0x43, 0x34, 0x45, 0x09}};
 
 // The video destination stream of a Windows Media job at the input's own size.
 void SetWmvSize(CFennorBEJobEntry& job, int width, int height)
@@ -740,16 +738,7 @@ TEST_F(ConversionRun, EachAudioStreamIsFedByItsOwnRequest)
     Host host;
     host.Attach(*encoder);
     ASSERT_EQ(S_OK, encoder->AddJob(job.get())) << Narrow(m_errors.Text());
-    standin::MediaDescription media;
-    media.seconds = 2.0;
-    media.streams = {standin::StreamDescription::Video("YUY2", 64, 48, 25.0),
-                     standin::StreamDescription::Audio(44100, 2, 16).WithId(192),
-                     standin::StreamDescription::Audio(22050, 1, 16).WithId(193)};
-    mediafiles::TempMediaFile described(media.Bytes(), L".mpg");
-    CFennorBEOneFileSource* file = encoder->GetJobRecord(0)->GetJob()->GetSource(0);
-    file->sFileName = described.Path();
-    file->m_guidFileSource = GUID_NULL;
-    file->m_guidSourceSplitter = kStreamSelectSplitter;
+    const auto described = UseInputWithAudioStreamIds(*encoder);
     m_errors.Clear();
     ASSERT_TRUE(RunToEnd(*encoder));
 
