@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstring>
 #include <regex>
-#include <sstream>
 
 #include "ChildProcess.h"
 #include "StandInCalls.h"
@@ -33,19 +32,7 @@ protected:
     // Runs ConvertJob with the arguments; its exit code, its output in lines.
     DWORD Run(const std::wstring& arguments, std::vector<std::string>* lines)
     {
-        std::string output;
-        const DWORD code = RunProgramWithOutput(L"\"" ZUVO_CONVERTJOB L"\" " + arguments, &output, 60000);
-        lines->clear();
-        std::istringstream in(output);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            // Wine's own diagnostics on the same stream are not the program's.
-            if (!line.empty() && line.find("GStreamer") == std::string::npos && line.find("ALSA") == std::string::npos)
-                lines->push_back(line);
-        }
-        return code;
+        return RunProgramForLines(L"\"" ZUVO_CONVERTJOB L"\" " + arguments, lines, 60000);
     }
 
     static std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }

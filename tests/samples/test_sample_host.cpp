@@ -9,7 +9,6 @@
 #include <iterator>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,18 +30,7 @@ bool Registered()
 // Runs the sample with the arguments; its exit code, and its lines without Wine's own diagnostics.
 DWORD RunSample(const std::wstring& arguments, std::vector<std::string>* lines)
 {
-    std::string output;
-    const DWORD code = RunProgramWithOutput(L"\"" ZUVO_SAMPLE_HOST L"\" " + arguments, &output, 90000);
-    lines->clear();
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.find("GStreamer") == std::string::npos && line.find("ALSA") == std::string::npos)
-            lines->push_back(line);
-    }
-    return code;
+    return RunProgramForLines(L"\"" ZUVO_SAMPLE_HOST L"\" " + arguments, lines, 90000);
 }
 
 std::string Narrow(const std::wstring& text)

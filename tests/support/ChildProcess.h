@@ -2,7 +2,9 @@
 // Runs another program of the Wine prefix (regsvr32, a child test program) and waits for it.
 #include <windows.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 // The program's exit code; -1 when it cannot be started or has not ended within the time-out
 // (it is then ended).
@@ -78,5 +80,24 @@ inline DWORD RunProgramWithOutput(const std::wstring& commandLine, std::string* 
     CloseHandle(readEnd);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return code;
+}
+
+// The same, with the output in lines (line ends and empty lines dropped), without the diagnostics
+// Wine's ALSA and GStreamer layers write to the same stream, which are not the program's.
+inline DWORD RunProgramForLines(const std::wstring& commandLine, std::vector<std::string>* lines,
+                                DWORD timeoutMs = 60000)
+{
+    std::string output;
+    const DWORD code = RunProgramWithOutput(commandLine, &output, timeoutMs);
+    lines->clear();
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.find("GStreamer") == std::string::npos && line.find("ALSA") == std::string::npos)
+            lines->push_back(line);
+    }
     return code;
 }
