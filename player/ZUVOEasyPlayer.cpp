@@ -611,6 +611,9 @@ HRESULT CZUVOEasyPlayer::StopWhenReady()
             Error(stop);
         return stop;
     };
+    // Without a picture there is no frame to cue: the graph ends stopped either way.
+    if (!m_VideoRenderer.IsConnected())
+        return fallback();
     HRESULT hr = control->StopWhenReady();
     if (FAILED(hr)) {
         LogInfo("CZUVOEasyPlayer::StopWhenReady() Error on calling pMediaControl->StopWhenReady() hr[0x%08x]", hr);
