@@ -1,6 +1,8 @@
 #include "baseclasses/Filter.h"
 
 #include <evcode.h>
+#include <objbase.h>
+#include <uuids.h>
 #include <vfwmsgs.h>
 
 #include <cwchar>
@@ -100,6 +102,8 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, 
         return GetInterface(static_cast<IBaseFilter*>(this), ppv);
     if (IsEqualIID(riid, IID_IAMFilterMiscFlags) && GetMiscFlags() != 0)
         return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (IsEqualIID(riid, IID_IAMovieSetup))
+        return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -273,6 +277,71 @@ STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR* info)
 STDMETHODIMP_(ULONG) CBaseFilter::GetMiscFlags()
 {
     return 0;
+}
+
+namespace {
+
+// COM for the filter mapper, undone on the way out when this call initialised it; a thread
+// already in the multithreaded apartment uses the mapper as it is.
+class MapperApartment {
+public:
+    MapperApartment() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~MapperApartment()
+    {
+        if (SUCCEEDED(m_hr))
+            CoUninitialize();
+    }
+    MapperApartment(const MapperApartment&) = delete;
+    MapperApartment& operator=(const MapperApartment&) = delete;
+    HRESULT Result() const { return m_hr == RPC_E_CHANGED_MODE ? S_OK : m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+// Calls use(mapper) with the filter mapper, in an apartment for the length of the call.
+template <class Use>
+HRESULT UseFilterMapper(Use use)
+{
+    MapperApartment apartment;
+    if (FAILED(apartment.Result()))
+        return apartment.Result();
+    Microsoft::WRL::ComPtr<IFilterMapper2> mapper;
+    const HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                        reinterpret_cast<void**>(mapper.GetAddressOf()));
+    return FAILED(hr) ? hr : use(mapper.Get());
+}
+
+}  // namespace
+
+STDMETHODIMP CBaseFilter::Register()
+{
+    const AMOVIESETUP_FILTER* setup = GetSetupData();
+    if (!setup)
+        return S_FALSE;
+    if (!setup->clsID)
+        return E_POINTER;
+    return UseFilterMapper([setup](IFilterMapper2* mapper) {
+        REGFILTER2 filter{};
+        filter.dwVersion = 1;
+        filter.dwMerit = setup->dwMerit;
+        filter.cPins = setup->nPins;
+        filter.rgPins = setup->lpPin;
+        return mapper->RegisterFilter(*setup->clsID, setup->strName ? setup->strName : L"", nullptr,
+                                      &CLSID_LegacyAmFilterCategory, nullptr, &filter);
+    });
+}
+
+STDMETHODIMP CBaseFilter::Unregister()
+{
+    const AMOVIESETUP_FILTER* setup = GetSetupData();
+    if (!setup)
+        return S_FALSE;
+    if (!setup->clsID)
+        return E_POINTER;
+    return UseFilterMapper([setup](IFilterMapper2* mapper) {
+        return mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *setup->clsID);
+    });
 }
 
 HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2)

@@ -3,7 +3,9 @@
 // the filter state, the graph it joined and the pin enumerator. A concrete filter supplies its
 // pins through GetPinCount and GetPin; the pins share the filter's state lock. A filter that
 // reports AM_FILTER_MISC_FLAGS_IS_RENDERER from GetMiscFlags also answers IAMFilterMiscFlags,
-// so the graph waits for its EC_COMPLETE.
+// so the graph waits for its EC_COMPLETE. Every filter answers IAMovieSetup: it registers itself
+// with the filter mapper from the setup record that GetSetupData gives, and without one it
+// registers nothing (S_FALSE).
 #include <windows.h>
 #include <strmif.h>
 #include <evcode.h>
@@ -18,7 +20,16 @@
 
 class CBasePin;
 
-class CBaseFilter : public CUnknown, public IBaseFilter, public IAMFilterMiscFlags {
+// What a filter registers of itself: CLSID, name, merit and pins (the DirectShow setup record).
+struct AMOVIESETUP_FILTER {
+    const CLSID* clsID;
+    const WCHAR* strName;
+    DWORD dwMerit;
+    UINT nPins;
+    const REGFILTERPINS* lpPin;
+};
+
+class CBaseFilter : public CUnknown, public IBaseFilter, public IAMFilterMiscFlags, public IAMovieSetup {
 public:
     CBaseFilter(const wchar_t* name, IUnknown* outer, const CLSID& clsid);
     ~CBaseFilter() override;
@@ -47,6 +58,13 @@ public:
 
     // IAMFilterMiscFlags, answered only when the flags are not 0 (0 by default).
     STDMETHODIMP_(ULONG) GetMiscFlags() override;
+
+    // IAMovieSetup: the filter's setup record written to (removed from) the DirectShow filter
+    // category through the filter mapper, whose code is returned; S_FALSE without a record.
+    STDMETHODIMP Register() override;
+    STDMETHODIMP Unregister() override;
+    // The setup record of the filter, or null (the default) for a filter that registers nothing.
+    virtual const AMOVIESETUP_FILTER* GetSetupData() { return nullptr; }
 
     // The pins, numbered from 0; GetPin gives null outside 0 .. GetPinCount() - 1.
     virtual int GetPinCount() = 0;

@@ -1,8 +1,10 @@
 // The media player of the DLL against a bare DirectShow graph on the same files, in the same run:
 // (1) opening to the first cued frame (OpenFile, which returns with the first frame shown) against
 // IGraphBuilder::RenderFile and a completed Pause; (2) the cycle a playlist host repeats (create,
-// open, play, stop, close, release) against a bare graph's build, run, stop and release. Each
-// figure is the median of several rounds; the ratios are the targets (at most 1.5 each).
+// open, play, stop, close, release) against a bare graph's build, run, stop and release. The two
+// sides take turns within each round, so that a load of the machine meets both alike; each figure
+// is the median of the rounds. Targets of the ratio: at most 1.0 for the sound files (WAVE, MP3),
+// at most 1.5 for the others.
 #include <windows.h>
 #include <dshow.h>
 #include <objbase.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "GeneratedMedia.h"
 #include "MediaFiles.h"
 #include "ModuleUnderTest.h"
@@ -23,7 +26,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 double Now()
 {
@@ -34,18 +37,43 @@ double Now()
     return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
-// The median milliseconds of the rounds of a step; a step that fails counts as -1.
-double Median(const std::function<bool(double&)>& step)
+// The median milliseconds of the bare graph's and the player's rounds, the two run by turns
+// (which goes first alternates); a side whose step fails counts as -1.
+struct Medians {
+    double bare = -1;
+    double player = -1;
+};
+
+Medians Interleaved(const std::function<bool(double&)>& bareStep, const std::function<bool(double&)>& playerStep)
 {
-    std::vector<double> times;
+    std::vector<double> bare;
+    std::vector<double> player;
+    bool bareFailed = false;
+    bool playerFailed = false;
     for (int round = 0; round < kRounds; ++round) {
-        double elapsed = 0;
-        if (!step(elapsed))
-            return -1;
-        times.push_back(elapsed);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool bareTurn = (turn == 0) == (round % 2 == 0);
+            double elapsed = 0;
+            if (bareTurn) {
+                if (!bareFailed && bareStep(elapsed))
+                    bare.push_back(elapsed);
+                else
+                    bareFailed = true;
+            } else {
+                if (!playerFailed && playerStep(elapsed))
+                    player.push_back(elapsed);
+                else
+                    playerFailed = true;
+            }
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    auto median = [](std::vector<double>& times, bool failed) {
+        if (failed || times.empty())
+            return -1.0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    return {median(bare, bareFailed), median(player, playerFailed)};
 }
 
 // The steps of a measured cycle: the time of each since the previous mark, waits of the host left
@@ -148,18 +176,18 @@ public:
     explicit PlayerBench(IClassFactory* factory) : m_factory(factory), m_window(MakeWindow()) {}
     ~PlayerBench() { DestroyWindow(m_window); }
 
-    // Bare RenderFile and completed Pause, then the player's OpenFile, on one file.
-    void OpenToFirstFrame(const char* name, const std::wstring& path)
+    // Bare RenderFile and completed Pause against the player's OpenFile, on one file; target is
+    // the bound of the ratio.
+    void OpenToFirstFrame(const char* name, const std::wstring& path, double target)
     {
-        const double bare = Median([&](double& elapsed) {
+        const Medians medians = Interleaved([&](double& elapsed) {
             BareGraph graph;
             const double start = Now();
             const bool ok = graph.Build(m_window, path) && graph.Cue();
             elapsed = Now() - start;
             graph.Release();
             return ok;
-        });
-        const double player = Median([&](double& elapsed) {
+        }, [&](double& elapsed) {
             ComPtr<IZUVOMediaPlayer2> instance;
             if (FAILED(m_factory->CreateInstance(nullptr, IID_IZUVOMediaPlayer2,
                                                  reinterpret_cast<void**>(instance.GetAddressOf()))) ||
@@ -171,15 +199,16 @@ public:
             instance->Close();
             return ok;
         });
-        Report(name, "open to the first frame", bare, player);
+        Report(name, "open to the first frame", medians, target);
     }
 
     // The cycle a playlist host repeats, against a bare graph's build, run, stop and release. The
     // 50 ms each plays are the host's, not counted; the steps' medians are printed under the ratio.
-    void PlaylistCycle(const char* name, const std::wstring& path)
+    void PlaylistCycle(const char* name, const std::wstring& path, double target)
     {
         Steps bareSteps({"build", "run", "stop", "release"});
-        const double bare = Median([&](double& elapsed) {
+        Steps playerSteps({"create", "open", "play", "stop", "close", "release"});
+        const Medians medians = Interleaved([&](double& elapsed) {
             BareGraph graph;
             bareSteps.Start();
             bool ok = graph.Build(m_window, path);
@@ -192,9 +221,7 @@ public:
             graph.Release();
             elapsed = bareSteps.Mark();
             return ok;
-        });
-        Steps playerSteps({"create", "open", "play", "stop", "close", "release"});
-        const double player = Median([&](double& elapsed) {
+        }, [&](double& elapsed) {
             playerSteps.Start();
             ComPtr<IZUVOMediaPlayer2> instance;
             bool ok = SUCCEEDED(m_factory->CreateInstance(nullptr, IID_IZUVOMediaPlayer2,
@@ -214,21 +241,23 @@ public:
             elapsed = playerSteps.Mark();
             return ok;
         });
-        Report(name, "playlist cycle", bare, player);
-        if (bare >= 0 && player >= 0) {
+        Report(name, "playlist cycle", medians, target);
+        if (medians.bare >= 0 && medians.player >= 0) {
             bareSteps.Print("  bare graph's steps");
             playerSteps.Print("  player's steps");
         }
     }
 
 private:
-    static void Report(const char* name, const char* what, double bare, double player)
+    static void Report(const char* name, const char* what, const Medians& medians, double target)
     {
-        if (bare < 0 || player < 0) {
+        if (medians.bare < 0 || medians.player < 0) {
             std::printf("%-24s %-24s failed\n", name, what);
         } else {
-            std::printf("%-24s %-24s bare graph %7.1f ms  player %7.1f ms  ratio %.2f (target 1.5)\n", name, what,
-                        bare, player, player / bare);
+            const double ratio = medians.player / medians.bare;
+            std::printf("%-24s %-24s bare graph %7.1f ms  player %7.1f ms  ratio %.2f (target at most %.1f: %s)\n",
+                        name, what, medians.bare, medians.player, ratio, target,
+                        BenchVerdict(ratio, BenchBound::AtMost, target));
         }
         std::fflush(stdout);
     }
@@ -265,16 +294,32 @@ int main()
         const std::wstring mp4 = generated.Path(generatedmedia::Kind::H264AacMp4);
         if (mp4.empty())
             std::printf("no MP4: %s\n", generated.Error().c_str());
+        const std::wstring mp3 = generated.Path(generatedmedia::Kind::Mp3);
+        if (mp3.empty())
+            std::printf("no MP3: %s\n", generated.Error().c_str());
 
+        struct File {
+            const char* name;
+            std::wstring path;
+            double target;
+        };
+        constexpr double kVideoTarget = 1.5;
+        constexpr double kSoundTarget = 1.0;
+        const File files[] = {
+            {"uncompressed AVI", avi->Path(), kVideoTarget},
+            {"MP4", mp4, kVideoTarget},
+            {"WAVE", wave->Path(), kSoundTarget},
+            {"MP3", mp3, kSoundTarget},
+        };
         PlayerBench bench(factory.Get());
-        bench.OpenToFirstFrame("uncompressed AVI", avi->Path());
-        if (!mp4.empty())
-            bench.OpenToFirstFrame("MP4", mp4);
-        bench.OpenToFirstFrame("WAVE", wave->Path());
-        bench.PlaylistCycle("uncompressed AVI", avi->Path());
-        if (!mp4.empty())
-            bench.PlaylistCycle("MP4", mp4);
-        bench.PlaylistCycle("WAVE", wave->Path());
+        for (const File& file : files) {
+            if (!file.path.empty())
+                bench.OpenToFirstFrame(file.name, file.path, file.target);
+        }
+        for (const File& file : files) {
+            if (!file.path.empty())
+                bench.PlaylistCycle(file.name, file.path, file.target);
+        }
     }
     CoUninitialize();
     return result;

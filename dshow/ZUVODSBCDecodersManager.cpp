@@ -3,9 +3,13 @@
 #include <ocidl.h>
 #include <uuids.h>
 
+#include <cwchar>
 #include <initializer_list>
+#include <vector>
 
+#include "base/ScopedHandle.h"
 #include "base/ZUVOFilterAliases.h"
+#include "baseclasses/CritSec.h"
 #include "com/ComBoundary.h"
 #include "dshow/SiblingInterfaces.h"
 #include "dshow/ZUVODSBCFilterHelpers.h"
@@ -19,6 +23,141 @@ namespace {
 const char* TypeTag()
 {
     return ZUVODSBCLogTypeName<CZUVODSBCDecodersManager>();
+}
+
+// What the filter mapper answered for one input type: the CLSID of the DirectShow filter whose
+// moniker bound first. The mapper reads every registered filter (and asks the sound devices) for
+// each query, while its answer changes only with a registration: the answers are kept, process
+// wide, until the registry of classes or codecs changes. Where that cannot be watched nothing is
+// kept and every query asks the mapper.
+class MapperAnswers {
+public:
+    static MapperAnswers& Instance()
+    {
+        static MapperAnswers answers;
+        return answers;
+    }
+
+    bool Find(const GUID& major, const GUID& subtype, CLSID* clsid)
+    {
+        CAutoLock lock(m_lock);
+        if (!Current())
+            return false;
+        for (const Answer& answer : m_answers) {
+            if (IsEqualGUID(answer.major, major) && IsEqualGUID(answer.subtype, subtype)) {
+                *clsid = answer.clsid;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Keep(const GUID& major, const GUID& subtype, const CLSID& clsid)
+    {
+        CAutoLock lock(m_lock);
+        if (!Current())
+            return;
+        Forget(major, subtype);
+        m_answers.push_back({major, subtype, clsid});
+    }
+
+    void Forget(const GUID& major, const GUID& subtype)
+    {
+        CAutoLock lock(m_lock);
+        for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
+            if (IsEqualGUID(it->major, major) && IsEqualGUID(it->subtype, subtype)) {
+                m_answers.erase(it);
+                return;
+            }
+        }
+    }
+
+private:
+    struct Answer {
+        GUID major;
+        GUID subtype;
+        CLSID clsid;
+    };
+
+    MapperAnswers() : m_changed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+    // Whether the kept answers still stand: after a change of the watched keys they are dropped
+    // and the watch starts again. False when nothing can be watched.
+    bool Current()
+    {
+        if (!m_changed)
+            return false;
+        if (m_watching && WaitForSingleObject(m_changed.Get(), 0) == WAIT_TIMEOUT)
+            return true;
+        m_answers.clear();
+        m_watching = Watch();
+        return m_watching;
+    }
+
+    bool Watch()
+    {
+        ResetEvent(m_changed.Get());
+        // The classes of the machine and of the user (filters, their categories, DMOs; a user
+        // without classes of their own gets them under the software key) and the installed
+        // compression-manager codecs. Thread-agnostic: the engine threads that ask come and go.
+        struct Place {
+            HKEY root;
+            const wchar_t* path;
+            const wchar_t* parent;  // watched instead where the key does not exist yet
+        };
+        static const Place kPlaces[kWatchedKeys] = {
+            {HKEY_LOCAL_MACHINE, L"Software\\Classes", nullptr},
+            {HKEY_CURRENT_USER, L"Software\\Classes", L"Software"},
+            {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32",
+             L"Software\\Microsoft\\Windows NT\\CurrentVersion"},
+        };
+        constexpr DWORD kThreadAgnostic = 0x10000000;  // REG_NOTIFY_THREAD_AGNOSTIC
+        constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | kThreadAgnostic;
+        for (int i = 0; i < kWatchedKeys; ++i) {
+            const Place& place = kPlaces[i];
+            CScopedRegKey& key = m_keys[i];
+            if (!key && RegOpenKeyExW(place.root, place.path, 0, KEY_NOTIFY, key.Put()) != ERROR_SUCCESS &&
+                (!place.parent || RegOpenKeyExW(place.root, place.parent, 0, KEY_NOTIFY, key.Put()) != ERROR_SUCCESS)) {
+                key.Reset();
+                return false;
+            }
+            if (RegNotifyChangeKeyValue(key.Get(), TRUE, kChanges, m_changed.Get(), TRUE) != ERROR_SUCCESS) {
+                key.Reset();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static constexpr int kWatchedKeys = 3;
+    CCritSec m_lock;
+    CScopedHandle m_changed;
+    CScopedRegKey m_keys[kWatchedKeys];
+    bool m_watching = false;
+    std::vector<Answer> m_answers;
+};
+
+// The CLSID a moniker of the DirectShow filter category creates its filter from; false for
+// monikers of other kinds (wrappers that the moniker configures, devices).
+bool PlainFilterClsid(IMoniker* moniker, IPropertyBag* bag, CLSID* clsid)
+{
+    static const wchar_t kFilterCategory[] = L"@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\";
+    ComPtr<IBindCtx> context;
+    if (FAILED(CreateBindCtx(0, context.GetAddressOf())))
+        return false;
+    LPOLESTR name = nullptr;
+    if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name)) || !name)
+        return false;
+    const bool plain = _wcsnicmp(name, kFilterCategory, wcslen(kFilterCategory)) == 0;
+    CoTaskMemFree(name);
+    if (!plain)
+        return false;
+    VARIANT value;
+    VariantInit(&value);
+    bool found = SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR &&
+                 SUCCEEDED(CLSIDFromString(value.bstrVal, clsid));
+    VariantClear(&value);
+    return found;
 }
 
 // A subtype of the form {code-0000-0010-8000-00AA00389B71}.
@@ -301,6 +440,18 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
     if (!audio && !video)
         return E_INVALIDARG;
 
+    // The mapper's answer to the same question before, while no registration has changed.
+    MapperAnswers& answers = MapperAnswers::Instance();
+    CLSID known = GUID_NULL;
+    if (answers.Find(type->majortype, type->subtype, &known)) {
+        if (SUCCEEDED(CoCreateInstance(known, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                       reinterpret_cast<void**>(decoder))) &&
+            *decoder)
+            return S_OK;
+        ReleaseOut(decoder);
+        answers.Forget(type->majortype, type->subtype);
+    }
+
     if (!m_pFilterMapper) {
         HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                       IID_IFilterMapper2, reinterpret_cast<void**>(m_pFilterMapper.GetAddressOf()));
@@ -332,6 +483,13 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
         if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                             reinterpret_cast<void**>(bound.GetAddressOf()))) &&
             bound) {
+            // Kept only where creating the class is all that binding did: a filter that loads
+            // settings from its moniker is bound through the mapper every time.
+            CLSID clsid = GUID_NULL;
+            ComPtr<IPersistPropertyBag> configured;
+            if (PlainFilterClsid(moniker.Get(), bag.Get(), &clsid) &&
+                FAILED(bound.As(&configured)))
+                answers.Keep(type->majortype, type->subtype, clsid);
             *decoder = bound.Detach();
             return S_OK;
         }

@@ -552,6 +552,37 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::ReSet()
     return S_OK;
 }
 
+void CZUVODSBCEnhancedVideoRenderer::RecordPreviewOptions(HWND hOwnerHandle, LONG dwStyle, LONG x, LONG y, LONG width,
+                                                          LONG height)
+{
+    const GUID renderer = m_PreviewSettings.guidRenderer;
+    m_PreviewSettings = ZUVOVideoPreviewSettings();
+    m_PreviewSettings.guidRenderer = renderer;
+    m_PreviewSettings.hOwner = hOwnerHandle;
+    m_PreviewSettings.dwStyle = dwStyle;
+    m_PreviewSettings.lLeft = x;
+    m_PreviewSettings.lTop = y;
+    m_PreviewSettings.lWidth = width;
+    m_PreviewSettings.lHeight = height;
+    if (!m_bWindowless && m_PreviewSettings.dwStyle == 0) {
+        m_PreviewSettings.dwStyle = ZUVO_VIDEO_WINDOW_STYLE_CLIPPING;
+        LogInfo("SetPreviewOptions()- Correct window style to the WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN");
+    }
+}
+
+HRESULT CZUVODSBCEnhancedVideoRenderer::StorePreviewOptions(HWND hOwnerHandle, LONG dwStyle, LONG x, LONG y,
+                                                            LONG width, LONG height)
+{
+    CAutoLock lock(m_csRenderer);
+    if (m_bWindowless || m_pRenderer)
+        return SetPreviewOptions(hOwnerHandle, dwStyle, x, y, width, height);
+    CFennorGraph* graph = GetGraph(0);
+    if (!graph || !*graph->GetVideoWindow())
+        return E_FAIL;
+    RecordPreviewOptions(hOwnerHandle, dwStyle, x, y, width, height);
+    return S_FALSE;
+}
+
 HRESULT CZUVODSBCEnhancedVideoRenderer::SetPreviewOptions(HWND hOwnerHandle, LONG dwStyle, LONG x, LONG y, LONG width,
                                                           LONG height)
 {
@@ -562,21 +593,8 @@ HRESULT CZUVODSBCEnhancedVideoRenderer::SetPreviewOptions(HWND hOwnerHandle, LON
         return E_FAIL;
     ComPtr<IVideoWindow> held(window);
 
-    const GUID renderer = m_PreviewSettings.guidRenderer;
-    m_PreviewSettings = ZUVOVideoPreviewSettings();
-    m_PreviewSettings.guidRenderer = renderer;
-    m_PreviewSettings.hOwner = hOwnerHandle;
-    m_PreviewSettings.dwStyle = dwStyle;
-    m_PreviewSettings.lLeft = x;
-    m_PreviewSettings.lTop = y;
-    m_PreviewSettings.lWidth = width;
-    m_PreviewSettings.lHeight = height;
-
+    RecordPreviewOptions(hOwnerHandle, dwStyle, x, y, width, height);
     if (!m_bWindowless) {
-        if (m_PreviewSettings.dwStyle == 0) {
-            m_PreviewSettings.dwStyle = ZUVO_VIDEO_WINDOW_STYLE_CLIPPING;
-            LogInfo("SetPreviewOptions()- Correct window style to the WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN");
-        }
         HRESULT hr = Reinit();
         if (FAILED(hr)) {
             LogError(hr, TypeTag(), "SetPreviewOptions()- Error[0x%x] Can't reinit renderer filter...", hr);

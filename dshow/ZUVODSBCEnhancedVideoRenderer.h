@@ -68,6 +68,10 @@ public:
 
     // Stores the preview window and applies it.
     HRESULT SetPreviewOptions(HWND hOwnerHandle, LONG dwStyle, LONG x, LONG y, LONG width, LONG height);
+    // Stores the preview window for a renderer that is not made yet: in windowed mode without a
+    // renderer it makes none (S_FALSE; the next Reinit makes it, ReSet applies the window), and
+    // otherwise it is SetPreviewOptions.
+    HRESULT StorePreviewOptions(HWND hOwnerHandle, LONG dwStyle, LONG x, LONG y, LONG width, LONG height);
     // The preview window is at least 24 by 24.
     bool HasPreviewWindowSize();
     // The renderer's video window under the owner window: E_ACCESSDENIED without renderer or
@@ -107,6 +111,8 @@ private:
     enum class MixingRenderer { None, Vmr7, Vmr9 };
 
     HRESULT ReleaseRendererFilters();
+    // The preview record of SetPreviewOptions, a style of 0 corrected in windowed mode.
+    void RecordPreviewOptions(HWND hOwnerHandle, LONG dwStyle, LONG x, LONG y, LONG width, LONG height);
     HRESULT ConfigureVmrMixer();
     HRESULT InsertColorConverter(IPin* output, IPin* rendererInput);
     HRESULT InsertVideoProcessor(IPin* output, IPin* rendererInput);

@@ -357,6 +357,11 @@ HRESULT CFennorPlayerMediaDetector::TryTestGraph(const FilterChoice& choice, con
             }
         }
     } else {
+        // The splitter first: a row whose splitter is not installed fails before the file is
+        // opened at all.
+        hr = graph.CreateAndAddFilter(m_pSplitter.ReleaseAndGetAddressOf(), choice.vFilters.front(), nullptr);
+        if (FAILED(hr))
+            return hr;
         hr = graph.CreateAndAddFilter(m_pSource.ReleaseAndGetAddressOf(), choice.guidSource, nullptr);
         if (FAILED(hr))
             return hr;
@@ -369,9 +374,6 @@ HRESULT CFennorPlayerMediaDetector::TryTestGraph(const FilterChoice& choice, con
             return hr;
         ComPtr<IPin> output;
         hr = GetOutputPin(m_pSource.Get(), 0, &output);
-        if (FAILED(hr))
-            return hr;
-        hr = graph.CreateAndAddFilter(m_pSplitter.ReleaseAndGetAddressOf(), choice.vFilters.front(), nullptr);
         if (FAILED(hr))
             return hr;
         ComPtr<IPin> input;

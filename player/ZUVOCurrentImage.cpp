@@ -108,8 +108,11 @@ HRESULT ZUVOCopyCurrentImage(IBasicVideo* video, IBaseFilter* renderer, BYTE* bu
     const long long asked = Magnitude(rowCount);
     const long long rows = stored < asked ? stored : asked;
     const size_t copy = static_cast<size_t>(stride < pitch ? stride : pitch);
+    // A bitmap of positive height holds its bottom row first, one of negative height (top-down,
+    // as a renderer connected with such a format hands it out) its top row.
+    const bool bottomUp = header.biHeight > 0;
     const BYTE* pixels = block.GetData() + 40;
     for (long long row = 0; row < rows; ++row)
-        std::memcpy(buffer + row * pitch, pixels + (stored - 1 - row) * stride, copy);
+        std::memcpy(buffer + row * pitch, pixels + (bottomUp ? stored - 1 - row : row) * stride, copy);
     return S_OK;
 }

@@ -176,7 +176,15 @@ void CZUVOEasyPlayer::ReleaseAll()
     m_pDetector.Reset();
     m_sPath.clear();
     m_bNoVideo = false;
+    // A renderer that SetPreviewOptions would have made is released here as well.
+    m_bRendererOwed = false;
 }
+
+namespace {
+
+constexpr int kStopWhenReadyPolls = 10000;
+
+}  // namespace
 
 // ---------------------------------------------------------------- opening a medium
 
@@ -304,7 +312,10 @@ const CZUVOEasyPlayer::StreamRoute& CZUVOEasyPlayer::Route(bool video)
         {{kMediaTypeVideo, GUID_NULL},
          &CZUVOEasyPlayer::m_pVideoDecoder,
          [](CZUVOEasyPlayer& p, IPin** output) { return p.m_VideoRenderer.ConnectInput(output); },
-         [](CZUVOEasyPlayer& p) { p.m_VideoRenderer.ReleaseRenderer(true); },
+         [](CZUVOEasyPlayer& p) {
+             p.m_VideoRenderer.ReleaseRenderer(true);
+             p.m_bRendererOwed = false;
+         },
          [](CZUVOEasyPlayer& p) { return p.m_VideoRenderer.IsConnected(); },
          nullptr,
          "Video stream can't be played, remove video renderer..."},
@@ -600,6 +611,9 @@ HRESULT CZUVOEasyPlayer::StopWhenReady()
             Error(stop);
         return stop;
     };
+    // Without a picture there is no frame to cue: the graph ends stopped either way.
+    if (!m_VideoRenderer.IsConnected())
+        return fallback();
     HRESULT hr = control->StopWhenReady();
     if (FAILED(hr)) {
         LogInfo("CZUVOEasyPlayer::StopWhenReady() Error on calling pMediaControl->StopWhenReady() hr[0x%08x]", hr);
@@ -607,9 +621,11 @@ HRESULT CZUVOEasyPlayer::StopWhenReady()
     }
     if (hr == S_OK)
         return S_OK;
+    // The graph stops by itself once it is cued; it is asked every millisecond for ten seconds at
+    // most, so that the caller waits no longer than the cueing takes.
     OAFilterState state = State_Paused;
-    for (int polls = 2000; polls > 0 && state != State_Stopped;) {
-        Sleep(5);
+    for (int polls = kStopWhenReadyPolls; polls > 0 && state != State_Stopped;) {
+        Sleep(1);
         hr = control->GetState(0, &state);
         if (FAILED(hr)) {
             LogInfo("CZUVOEasyPlayer::StopWhenReady() Error on calling pMediaControl->GetState() hr[0x%08x]", hr);
@@ -835,7 +851,11 @@ HRESULT CZUVOEasyPlayer::ReservedSlot14(long)
 HRESULT CZUVOEasyPlayer::SetPreviewOptions(HWND owner, long style, long x, long y, long width, long height)
 {
     CAutoLock lock(m_csEngine);
-    HRESULT hr = m_VideoRenderer.SetPreviewOptions(owner, style, x, y, width, height);
+    // Without a renderer the window is only stored: a renderer made now would wait unconnected,
+    // before a medium is opened (opening releases it again) or beside a sound. A video stream
+    // makes it when it connects, the operations that answer from it make it first (MakeOwedRenderer).
+    HRESULT hr = m_VideoRenderer.StorePreviewOptions(owner, style, x, y, width, height);
+    m_bRendererOwed = SUCCEEDED(hr) && !m_VideoRenderer.GetRendererFilter() && !m_VideoRenderer.IsWindowless();
     if (FAILED(hr)) {
         Error(hr, "CZUVOEasyPlayer::SetPreviewOptions() hOwnerHandle[0x%08x] dwStyle[%d], tWinPosition[x=%d:y=%d], "
                   "szWinSize[x=%d:y=%d]",
@@ -856,10 +876,48 @@ HRESULT CZUVOEasyPlayer::CorrectAspectRatio(const long size[2])
     return S_OK;
 }
 
+HRESULT CZUVOEasyPlayer::MakeOwedRenderer()
+{
+    if (!m_bRendererOwed)
+        return S_OK;
+    m_bRendererOwed = false;
+    if (m_VideoRenderer.GetRendererFilter() || m_VideoRenderer.IsWindowless())
+        return S_OK;
+    // The state the graph is in before the renderer joins it (the graph reports none while one of
+    // its filters is in another).
+    ComPtr<IMediaControl> control = MediaControl();
+    OAFilterState state = State_Stopped;
+    if (control && FAILED(control->GetState(0, &state)))
+        state = State_Stopped;
+    const ZUVOVideoPreviewSettings settings = m_VideoRenderer.GetPreviewSettings();
+    HRESULT hr = m_VideoRenderer.SetPreviewOptions(settings.hOwner, settings.dwStyle, settings.lLeft, settings.lTop,
+                                                   settings.lWidth, settings.lHeight);
+    if (FAILED(hr)) {
+        Error(hr, "CZUVOEasyPlayer::SetPreviewOptions() hOwnerHandle[0x%08x] dwStyle[%d], tWinPosition[x=%d:y=%d], "
+                  "szWinSize[x=%d:y=%d]",
+              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(settings.hOwner)), settings.dwStyle, settings.lLeft,
+              settings.lTop, settings.lWidth, settings.lHeight);
+        return hr;
+    }
+    // A filter that joins a paused graph is paused with it; a running graph pauses and runs
+    // again, so that it counts the new renderer among those whose end of stream it waits for.
+    IBaseFilter* renderer = m_VideoRenderer.GetRendererFilter();
+    if (!control || !renderer || state == State_Stopped)
+        return hr;
+    hr = state == State_Running ? control->Pause() : renderer->Pause();
+    if (SUCCEEDED(hr) && state == State_Running)
+        hr = control->Run();
+    if (FAILED(hr))
+        Error(hr);
+    return hr;
+}
+
 HRESULT CZUVOEasyPlayer::SetFullScreen(BOOL fullScreen, HWND drain)
 {
     CAutoLock lock(m_csEngine);
-    HRESULT hr = m_VideoRenderer.SetFullScreen(fullScreen, drain);
+    HRESULT hr = MakeOwedRenderer();
+    if (SUCCEEDED(hr))
+        hr = m_VideoRenderer.SetFullScreen(fullScreen, drain);
     if (FAILED(hr)) {
         Error(hr);
         return hr;
@@ -974,7 +1032,9 @@ HRESULT CZUVOEasyPlayer::GetCurrentImage(BYTE* buffer, long, long height, long s
 HRESULT CZUVOEasyPlayer::SetVideoClippingWindow(HWND window)
 {
     CAutoLock lock(m_csEngine);
-    HRESULT hr = m_VideoRenderer.SetClippingWindow(window);
+    HRESULT hr = MakeOwedRenderer();
+    if (SUCCEEDED(hr))
+        hr = m_VideoRenderer.SetClippingWindow(window);
     if (FAILED(hr))
         Error(hr);
     return hr;
@@ -983,7 +1043,9 @@ HRESULT CZUVOEasyPlayer::SetVideoClippingWindow(HWND window)
 HRESULT CZUVOEasyPlayer::SetVideoPosition(const RECT* source, const RECT* destination)
 {
     CAutoLock lock(m_csEngine);
-    HRESULT hr = m_VideoRenderer.SetVideoPosition(source, destination);
+    HRESULT hr = MakeOwedRenderer();
+    if (SUCCEEDED(hr))
+        hr = m_VideoRenderer.SetVideoPosition(source, destination);
     if (FAILED(hr))
         Error(hr);
     return hr;
@@ -992,7 +1054,9 @@ HRESULT CZUVOEasyPlayer::SetVideoPosition(const RECT* source, const RECT* destin
 HRESULT CZUVOEasyPlayer::RepaintVideo(HWND window, HDC dc)
 {
     CAutoLock lock(m_csEngine);
-    HRESULT hr = m_VideoRenderer.RepaintVideo(window, dc);
+    HRESULT hr = MakeOwedRenderer();
+    if (SUCCEEDED(hr))
+        hr = m_VideoRenderer.RepaintVideo(window, dc);
     if (FAILED(hr))
         Error(hr);
     return hr;
@@ -1001,7 +1065,9 @@ HRESULT CZUVOEasyPlayer::RepaintVideo(HWND window, HDC dc)
 HRESULT CZUVOEasyPlayer::DisplayModeChanged()
 {
     CAutoLock lock(m_csEngine);
-    HRESULT hr = m_VideoRenderer.DisplayModeChanged();
+    HRESULT hr = MakeOwedRenderer();
+    if (SUCCEEDED(hr))
+        hr = m_VideoRenderer.DisplayModeChanged();
     if (FAILED(hr))
         Error(hr);
     return hr;

@@ -114,6 +114,9 @@ private:
     // Where the image slots read the current picture: the video renderer's IBasicVideo, else the
     // graph's.
     HRESULT ImageSource(Microsoft::WRL::ComPtr<IBasicVideo>& video);
+    // Makes the renderer that a stored preview window stands for, as SetPreviewOptions would
+    // have made it, before an operation whose answer depends on it (full screen, windowless).
+    HRESULT MakeOwedRenderer();
 
     HRESULT SelectAudioStreamByIndex(long index);
     HRESULT SelectAudioStreamById(long id);
@@ -145,4 +148,6 @@ private:
     Microsoft::WRL::ComPtr<IBaseFilter> m_pAudioDecoder;
     std::wstring m_sPath;
     bool m_bNoVideo = false;
+    // SetPreviewOptions stored the window without making the renderer it would have made.
+    bool m_bRendererOwed = false;
 };

@@ -156,7 +156,7 @@ struct CZUVOEngineThread::Shared {
     }
 };
 
-std::shared_ptr<CZUVOEngineThread> CZUVOEngineThread::Start(Factory factory, HRESULT* result)
+std::shared_ptr<CZUVOEngineThread> CZUVOEngineThread::Start(Factory factory, HRESULT* result, DWORD timeoutMs)
 {
     HRESULT local = S_OK;
     HRESULT& hr = result ? *result : local;
@@ -178,8 +178,15 @@ std::shared_ptr<CZUVOEngineThread> CZUVOEngineThread::Start(Factory factory, HRE
     }
     shared->thread.Reset(reinterpret_cast<HANDLE>(thread));
     shared->threadId = id;
-    if (ZUVOWaitDispatchingSentMessages(shared->started.Get(), kOpenTimeoutMs) != WAIT_OBJECT_0) {
+    if (ZUVOWaitDispatchingSentMessages(shared->started.Get(), timeoutMs) != WAIT_OBJECT_0) {
+        // Nobody will ever ask this engine for anything: the thread leaves its loop at once when
+        // the factory returns, and so lets go of the engine and the module.
         shared->hung = true;
+        {
+            CAutoLock guard(shared->lock);
+            shared->quit = true;
+        }
+        SetEvent(shared->wake.Get());
         hr = VFW_E_TIMEOUT;
         return nullptr;
     }

@@ -30,8 +30,11 @@ public:
     static constexpr DWORD kShutdownTimeoutMs = 20000;
 
     // Starts the thread, which makes the engine with the factory. *result: the engine's
-    // construction result, or why there is none. Null when no engine could be made at all.
-    static std::shared_ptr<CZUVOEngineThread> Start(Factory factory, HRESULT* result);
+    // construction result, or why there is none. Null when no engine could be made at all. A
+    // thread that has not made its engine within timeoutMs (VFW_E_TIMEOUT) is told to leave: it
+    // destroys the engine and ends as soon as the factory returns.
+    static std::shared_ptr<CZUVOEngineThread> Start(Factory factory, HRESULT* result,
+                                                    DWORD timeoutMs = kOpenTimeoutMs);
 
     ~CZUVOEngineThread();
     CZUVOEngineThread(const CZUVOEngineThread&) = delete;

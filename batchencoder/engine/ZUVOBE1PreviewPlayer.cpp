@@ -327,8 +327,8 @@ HRESULT CZUVOBE1PreviewPlayer::SetFullScreen(BOOL fullScreen, HWND drain)
     CAutoLock lock(m_csLock);
     if (!m_pVideoRenderer)
         return S_FALSE;
-    m_pVideoRenderer->SetFullScreen(fullScreen, drain);
-    return S_OK;
+    const HRESULT hr = m_pVideoRenderer->SetFullScreen(fullScreen, drain);
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CZUVOBE1PreviewPlayer::IsFullScreen(BOOL* fullScreen)

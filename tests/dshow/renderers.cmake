@@ -21,3 +21,8 @@ add_executable(zuvo_decoy_window WIN32 DecoyWindow.cpp)
 target_link_libraries(zuvo_decoy_window PRIVATE user32 shell32)
 target_link_options(zuvo_decoy_window PRIVATE ${ZUVO_STATIC_RUNTIME} -municode)
 add_dependencies(dshow_renderer_tests zuvo_decoy_window)
+
+# The decoder chooser's filter-mapper pass across registrations of decoders of this process.
+zuvo_add_test(dshow_mapper_tests SOURCES test_mapper_answers.cpp LIBS zuvo_dshow strmiids user32 gdi32)
+# Registering the decoders writes the prefix's registry.
+set_tests_properties(dshow_mapper_tests PROPERTIES RESOURCE_LOCK wine_registry)

@@ -31,8 +31,9 @@ protected:
                                                            reinterpret_cast<void**>(open.GetAddressOf()))));
         long title = -2;
         long chapter = -2;
-        if (open)
+        if (open) {
             EXPECT_EQ(S_OK, open->GetSelection(&title, &chapter));
+        }
         return {title, chapter};
     }
 

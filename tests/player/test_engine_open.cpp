@@ -103,11 +103,29 @@ TEST(EngineOpen, WaveOpensAudioOnlyAndDropsTheVideoRenderer)
     // No video renderer: the image slots fail, nothing is written out of bounds.
     long size = 0, width = 0, height = 0, ax = 0, ay = 0, bits = 0;
     EXPECT_TRUE(FAILED(engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, &bits)));
-    // The preview window given again makes a renderer that stays unconnected: still no picture.
+    // The preview window given again stands for a renderer that would stay unconnected: still no
+    // picture, and no renderer is made for it.
     EXPECT_EQ(S_OK, engine->SetPreviewOptions(opened.host.Handle(), 0, 0, 0, 320, 240));
+    EXPECT_EQ(nullptr, engine->VideoRenderer().GetRendererFilter());
     EXPECT_EQ(VFW_E_NOT_CONNECTED, engine->GetCurrentImageInfo(&size, &width, &height, &ax, &ay, &bits));
     BYTE pixel[4] = {};
     EXPECT_EQ(VFW_E_NOT_CONNECTED, engine->GetCurrentImage(pixel, 1, 1, 4));
+
+    // Full screen answers from that renderer: it is made then, in the paused graph's state, and the
+    // graph goes on as before.
+    ASSERT_EQ(S_OK, engine->Pause());
+    long state = 0;
+    EXPECT_EQ(S_OK, engine->GetState(&state));
+    EXPECT_EQ(E_NOINTERFACE, engine->SetFullScreen(TRUE, opened.host.Handle()))
+        << "Wine's Video Renderer, which the engine prefers there, has no monitor configuration";
+    EXPECT_NE(nullptr, engine->VideoRenderer().GetRendererFilter());
+    EXPECT_FALSE(engine->VideoRenderer().IsConnected());
+    EXPECT_EQ(S_OK, engine->GetState(&state));
+    EXPECT_EQ(ZUVO_ENGINE_PAUSED, state);
+    EXPECT_EQ(S_OK, engine->Run());
+    EXPECT_EQ(S_OK, engine->GetState(&state));
+    EXPECT_EQ(ZUVO_ENGINE_RUNNING, state);
+    EXPECT_EQ(S_OK, engine->Stop());
 }
 
 TEST(EngineOpen, SmallWindowConnectsNoVideo)
