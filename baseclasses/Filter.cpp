@@ -299,48 +299,43 @@ private:
     HRESULT m_hr;
 };
 
-// Calls use(mapper) with the filter mapper, in an apartment for the length of the call.
+// Calls use(setup, mapper) with the filter's setup record and the filter mapper, in an apartment
+// for the length of the call; S_FALSE, and nothing done, for a filter without a setup record.
 template <class Use>
-HRESULT UseFilterMapper(Use use)
+HRESULT UseSetupAndMapper(const AMOVIESETUP_FILTER* setup, Use use)
 {
+    if (!setup)
+        return S_FALSE;
+    if (!setup->clsID)
+        return E_POINTER;
     MapperApartment apartment;
     if (FAILED(apartment.Result()))
         return apartment.Result();
     Microsoft::WRL::ComPtr<IFilterMapper2> mapper;
     const HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                         reinterpret_cast<void**>(mapper.GetAddressOf()));
-    return FAILED(hr) ? hr : use(mapper.Get());
+    return FAILED(hr) ? hr : use(*setup, mapper.Get());
 }
 
 }  // namespace
 
 STDMETHODIMP CBaseFilter::Register()
 {
-    const AMOVIESETUP_FILTER* setup = GetSetupData();
-    if (!setup)
-        return S_FALSE;
-    if (!setup->clsID)
-        return E_POINTER;
-    return UseFilterMapper([setup](IFilterMapper2* mapper) {
+    return UseSetupAndMapper(GetSetupData(), [](const AMOVIESETUP_FILTER& setup, IFilterMapper2* mapper) {
         REGFILTER2 filter{};
         filter.dwVersion = 1;
-        filter.dwMerit = setup->dwMerit;
-        filter.cPins = setup->nPins;
-        filter.rgPins = setup->lpPin;
-        return mapper->RegisterFilter(*setup->clsID, setup->strName ? setup->strName : L"", nullptr,
+        filter.dwMerit = setup.dwMerit;
+        filter.cPins = setup.nPins;
+        filter.rgPins = setup.lpPin;
+        return mapper->RegisterFilter(*setup.clsID, setup.strName ? setup.strName : L"", nullptr,
                                       &CLSID_LegacyAmFilterCategory, nullptr, &filter);
     });
 }
 
 STDMETHODIMP CBaseFilter::Unregister()
 {
-    const AMOVIESETUP_FILTER* setup = GetSetupData();
-    if (!setup)
-        return S_FALSE;
-    if (!setup->clsID)
-        return E_POINTER;
-    return UseFilterMapper([setup](IFilterMapper2* mapper) {
-        return mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *setup->clsID);
+    return UseSetupAndMapper(GetSetupData(), [](const AMOVIESETUP_FILTER& setup, IFilterMapper2* mapper) {
+        return mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *setup.clsID);
     });
 }
 
