@@ -169,6 +169,15 @@ CUtf8Conversion::~CUtf8Conversion()
     std::free(m_pBuffer);
 }
 
+std::string AsciiText(const std::wstring& text)
+{
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (wchar_t c : text)
+        ascii += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
+    return ascii;
+}
+
 HRESULT CUtf8Conversion::MakeRoom(size_t bytes)
 {
     m_cbRequested = bytes;

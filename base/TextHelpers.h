@@ -43,6 +43,9 @@ HRESULT GetModuleFilePath(std::wstring& out, long caseMode, bool fullPath);
 // The folder of that module file, with its trailing backslash.
 HRESULT GetModuleDirectory(std::wstring& out, long caseMode);
 
+// The text for a narrow log or error line: ASCII as it is, every other character as '?'.
+std::string AsciiText(const std::wstring& text);
+
 // Converts between UTF-16 and UTF-8 into a buffer of its own. The returned text stays valid
 // until the next conversion or the object's destruction. Null in gives null out; so does a
 // failed allocation. A failed conversion gives an empty text.

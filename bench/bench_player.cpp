@@ -28,13 +28,10 @@ namespace {
 
 constexpr int kRounds = 9;
 
+// Milliseconds of the benchmarks' clock.
 double Now()
 {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    return BenchNow() * 1000.0;
 }
 
 // The median milliseconds of the bare graph's and the player's rounds, the two run by turns

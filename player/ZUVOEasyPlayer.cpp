@@ -856,13 +856,18 @@ HRESULT CZUVOEasyPlayer::SetPreviewOptions(HWND owner, long style, long x, long 
     // makes it when it connects, the operations that answer from it make it first (MakeOwedRenderer).
     HRESULT hr = m_VideoRenderer.StorePreviewOptions(owner, style, x, y, width, height);
     m_bRendererOwed = SUCCEEDED(hr) && !m_VideoRenderer.GetRendererFilter() && !m_VideoRenderer.IsWindowless();
-    if (FAILED(hr)) {
-        Error(hr, "CZUVOEasyPlayer::SetPreviewOptions() hOwnerHandle[0x%08x] dwStyle[%d], tWinPosition[x=%d:y=%d], "
-                  "szWinSize[x=%d:y=%d]",
-              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(owner)), style, x, y, width, height);
-        return hr;
-    }
+    if (FAILED(hr))
+        return PreviewOptionsError(hr, owner, style, x, y, width, height);
     return S_OK;
+}
+
+HRESULT CZUVOEasyPlayer::PreviewOptionsError(HRESULT hr, HWND owner, long style, long x, long y, long width,
+                                             long height)
+{
+    Error(hr, "CZUVOEasyPlayer::SetPreviewOptions() hOwnerHandle[0x%08x] dwStyle[%d], tWinPosition[x=%d:y=%d], "
+              "szWinSize[x=%d:y=%d]",
+          static_cast<unsigned>(reinterpret_cast<UINT_PTR>(owner)), style, x, y, width, height);
+    return hr;
 }
 
 HRESULT CZUVOEasyPlayer::CorrectAspectRatio(const long size[2])
@@ -892,13 +897,9 @@ HRESULT CZUVOEasyPlayer::MakeOwedRenderer()
     const ZUVOVideoPreviewSettings settings = m_VideoRenderer.GetPreviewSettings();
     HRESULT hr = m_VideoRenderer.SetPreviewOptions(settings.hOwner, settings.dwStyle, settings.lLeft, settings.lTop,
                                                    settings.lWidth, settings.lHeight);
-    if (FAILED(hr)) {
-        Error(hr, "CZUVOEasyPlayer::SetPreviewOptions() hOwnerHandle[0x%08x] dwStyle[%d], tWinPosition[x=%d:y=%d], "
-                  "szWinSize[x=%d:y=%d]",
-              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(settings.hOwner)), settings.dwStyle, settings.lLeft,
-              settings.lTop, settings.lWidth, settings.lHeight);
-        return hr;
-    }
+    if (FAILED(hr))
+        return PreviewOptionsError(hr, settings.hOwner, settings.dwStyle, settings.lLeft, settings.lTop,
+                                   settings.lWidth, settings.lHeight);
     // A filter that joins a paused graph is paused with it; a running graph pauses and runs
     // again, so that it counts the new renderer among those whose end of stream it waits for.
     IBaseFilter* renderer = m_VideoRenderer.GetRendererFilter();

@@ -117,6 +117,9 @@ private:
     // Makes the renderer that a stored preview window stands for, as SetPreviewOptions would
     // have made it, before an operation whose answer depends on it (full screen, windowless).
     HRESULT MakeOwedRenderer();
+    // Reports a refused preview window (the error line names the window and its place) and
+    // returns hr.
+    HRESULT PreviewOptionsError(HRESULT hr, HWND owner, long style, long x, long y, long width, long height);
 
     HRESULT SelectAudioStreamByIndex(long index);
     HRESULT SelectAudioStreamById(long id);

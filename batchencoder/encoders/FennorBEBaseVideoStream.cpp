@@ -4,6 +4,7 @@
 
 #include "base/PSDOMXML.h"
 #include "base/PSValueString.h"
+#include "base/TextHelpers.h"
 #include "batchencoder/encoders/FennorBEEncoderInterfaces.h"
 #include "batchencoder/encoders/FennorBEMpeg4Record.h"
 #include "settings/ZUVOx2FLVEncoderDoc.h"
@@ -52,15 +53,6 @@ std::wstring ShortFolder(const std::wstring& folder)
         return std::wstring();
     shortForm.resize(written);
     return shortForm;
-}
-
-// The path for display in a narrow log line: what the code page lacks as '?'.
-std::string Printable(const std::wstring& path)
-{
-    std::string text;
-    for (wchar_t c : path)
-        text += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
-    return text;
 }
 }  // namespace
 
@@ -249,7 +241,7 @@ HRESULT CFennorBEBaseVideoStream::NarrowTwoPassFileName(std::string* path)
     return Fail(HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
                 "The two-pass statistics folder %s has characters outside the ANSI code page and no short name "
                 "within it: the MPEG-4 encoder could not open its statistics file",
-                Printable(folder.empty() ? m_wsTwoPassFile : folder).c_str());
+                AsciiText(folder.empty() ? m_wsTwoPassFile : folder).c_str());
 }
 
 HRESULT CFennorBEBaseVideoStream::ConfigureH264(long pass)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/TextHelpers.h"
 #include "base/ZUVOFilterAliases.h"
 #include "com/ComBoundary.h"
 #include "com/ZUVOMCLManager.h"
@@ -41,14 +42,6 @@ const PlatformConverter kColourConverters[] = {
 const PlatformConverter kAudioConverters[] = {
     {L"Resampler DMO", kResamplerDmo, &kDmoAudioEffect},
 };
-
-std::string Narrow(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t c : text)
-        out += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
-    return out;
-}
 
 bool SameFrameSize(const CTQMediaType& a, const CTQMediaType& b)
 {
@@ -123,7 +116,7 @@ std::string DescribeSiblingFilter(const GUID& aliasId)
     std::string text;
     std::wstring module;
     if (const CZUVOMCLAliasEntry* entry = loader.GetAliasTable().Find(&aliasId)) {
-        text = Narrow(entry->GetDescription());
+        text = AsciiText(entry->GetDescription());
         CLSID candidate = GUID_NULL;
         if (SUCCEEDED(entry->GetCandidate(&candidate, 0))) {
             if (const wchar_t* name = loader.GetModuleFriendlyName(candidate))
@@ -136,7 +129,7 @@ std::string DescribeSiblingFilter(const GUID& aliasId)
         text = "Sibling filter";
     text += std::string(" (") + number;
     if (!module.empty())
-        text += ", module \"" + Narrow(module) + "\"";
+        text += ", module \"" + AsciiText(module) + "\"";
     return text + ")";
 }
 

@@ -169,14 +169,8 @@ LONGLONG CFennorBEAudioWriter::GetOutputSize()
     HRESULT hr = m_pMuxer.As(&setup);
     if (SUCCEEDED(hr))
         hr = setup->GetOutputSize(&bytes);
-    if (FAILED(hr)) {
-        // Asked on every progress report: one line per failure, not one per report.
-        if (hr != m_hrLastSizeFailure)
-            Fail(hr, "The audio writer filter can't tell the bytes written");
-        m_hrLastSizeFailure = hr;
+    if (FAILED(FailOnce(m_hrLastSizeFailure, hr, "The audio writer filter can't tell the bytes written")))
         return -1;
-    }
-    m_hrLastSizeFailure = S_OK;
     return bytes;
 }
 

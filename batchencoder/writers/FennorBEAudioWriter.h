@@ -38,8 +38,6 @@ public:
 private:
     // Hands the muxer the Windows Media Audio parameters of the stream when that is the format.
     HRESULT PrepareMuxer(CFennorBEBaseAudioStream* stream);
-
-    HRESULT m_hrLastSizeFailure = S_OK;
 };
 
 class CFennorBEAudioWriterFLAC : public CFennorBEBaseWriter {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/TextHelpers.h"
 #include "base/ZUVOFilterAliases.h"
 #include "com/ZUVOMCLManager.h"
 #include "dshow/FennorGraph.h"
@@ -57,14 +58,6 @@ long RoundToAlignment(long value, long alignment)
     return value < alignment ? alignment : value;
 }
 
-std::string NarrowName(const std::wstring& name)
-{
-    std::string narrow;
-    for (wchar_t c : name)
-        narrow += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
-    return narrow;
-}
-
 // Why the sibling filter of an alias ID could not be made, in words that fit the host's error
 // record (79 characters after "Can't create writer: "), with the module file a user installs:
 //     module "ZUVOAviWriterMS.ax" (filter alias 02) is missing
@@ -85,8 +78,8 @@ std::string DescribeSiblingFailure(const GUID& aliasId, HRESULT* code, std::stri
         const HRESULT request = loader.GetLastModuleRequest(candidate, &file, &fromModule);
         const wchar_t* friendly = loader.GetModuleFriendlyName(candidate);
         if (SUCCEEDED(request) && friendly) {
-            *friendlyName = NarrowName(friendly);
-            const std::string module = "module \"" + NarrowName(file) + "\"";
+            *friendlyName = AsciiText(friendly);
+            const std::string module = "module \"" + AsciiText(file) + "\"";
             if (request == S_FALSE)
                 return module + " (" + alias + ") is missing";
             if (FAILED(fromModule)) {
@@ -700,12 +693,11 @@ IBaseFilter* CFennorBEBaseWriter::ProgressFilter() const
     return m_pTestRenderer ? m_pTestRenderer.Get() : m_pMuxer.Get();
 }
 
-HRESULT CFennorBEBaseWriter::ProgressFailure(HRESULT hr, const char* message)
+HRESULT CFennorBEBaseWriter::FailOnce(HRESULT& last, HRESULT hr, const char* message) const
 {
-    // Asked on every progress report: one line per failure, not one per report.
-    if (hr != m_hrLastProgressFailure)
+    if (FAILED(hr) && hr != last)
         Fail(hr, "%s", message);
-    m_hrLastProgressFailure = hr;
+    last = FAILED(hr) ? hr : S_OK;
     return hr;
 }
 
@@ -714,21 +706,21 @@ HRESULT CFennorBEBaseWriter::GetProgress(LONGLONG* position, LONGLONG* duration)
     CAutoLock lock(m_csLock);
     IBaseFilter* filter = ProgressFilter();
     if (!filter)
-        return ProgressFailure(E_POINTER, "No muxer and no test renderer");
+        return FailOnce(m_hrLastProgressFailure, E_POINTER, "No muxer and no test renderer");
     if (!m_pSeeking) {
         const HRESULT hr = filter->QueryInterface(IID_PPV_ARGS(&m_pSeeking));
         if (FAILED(hr))
-            return ProgressFailure(hr, "No seeking interface for the progress");
+            return FailOnce(m_hrLastProgressFailure, hr, "No seeking interface for the progress");
     }
     if (position) {
         const HRESULT hr = m_pSeeking->GetCurrentPosition(position);
         if (FAILED(hr))
-            return ProgressFailure(hr, "Can't read the position");
+            return FailOnce(m_hrLastProgressFailure, hr, "Can't read the position");
     }
     if (duration) {
         const HRESULT hr = m_pSeeking->GetDuration(duration);
         if (FAILED(hr))
-            return ProgressFailure(hr, "Can't read the duration");
+            return FailOnce(m_hrLastProgressFailure, hr, "Can't read the duration");
     }
     m_hrLastProgressFailure = S_OK;
     return S_OK;

@@ -132,6 +132,11 @@ protected:
 
     // Writes an error line of this writer and returns hr.
     HRESULT Fail(HRESULT hr, const char* format, ...) const;
+    // The answer hr of a query asked on every progress report (position, duration, bytes
+    // written): a failure is written to the log only when it is not the one last written
+    // through last, and a success clears last, so that the log has one line per failure, not
+    // one per report. Returns hr.
+    HRESULT FailOnce(HRESULT& last, HRESULT hr, const char* message) const;
     // Graph 0 of the encoder, and its filter graph; E_POINTER when there is none.
     HRESULT GetFilterGraph(CFennorGraph** graph, IFilterGraph2** filterGraph);
     // Creates the muxer from the muxer identifier and adds it to graph 0 under filterName.
@@ -179,14 +184,13 @@ protected:
     LONGLONG m_llSecondTime = -1;
     LONGLONG m_llFirstTime = -1;
     long m_lFrameAlignment = 4;
+    // The failure of the muxer's byte count last written to the log (FailOnce).
+    HRESULT m_hrLastSizeFailure = S_OK;
 
 private:
     HRESULT m_hrMuxerFailure = S_OK;
     std::string m_sMuxerFailure;
     HRESULT m_hrLastProgressFailure = S_OK;
-
-    // A failure of GetProgress, written to the log when it is not the last one written.
-    HRESULT ProgressFailure(HRESULT hr, const char* message);
 
     template <class Stream>
     HRESULT AddStream(CPSDOM* settings, std::vector<std::unique_ptr<Stream>>& list);

@@ -76,14 +76,8 @@ LONGLONG CFennorBEMpegWriter::GetOutputSize()
     HRESULT hr = m_pMuxer.As(&setup);
     if (SUCCEEDED(hr))
         hr = setup->GetOutputSizeKB(&kilobytes);
-    if (FAILED(hr)) {
-        // Asked on every progress report: one line per failure, not one per report.
-        if (hr != m_hrLastSizeFailure)
-            Fail(hr, "The MPEG muxer can't tell the bytes written");
-        m_hrLastSizeFailure = hr;
+    if (FAILED(FailOnce(m_hrLastSizeFailure, hr, "The MPEG muxer can't tell the bytes written")))
         return -1;
-    }
-    m_hrLastSizeFailure = S_OK;
     return static_cast<LONGLONG>(kilobytes) * 1024;
 }
 

@@ -26,7 +26,4 @@ public:
     LONGLONG GetMuxerCounter() override;
     // E_POINTER without a muxer, else S_OK.
     HRESULT Validate() override;
-
-private:
-    HRESULT m_hrLastSizeFailure = S_OK;
 };
