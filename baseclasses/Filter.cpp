@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <new>
 
+#include "baseclasses/FilterMapperScope.h"
 #include "baseclasses/Pin.h"
 
 namespace {
@@ -281,24 +282,6 @@ STDMETHODIMP_(ULONG) CBaseFilter::GetMiscFlags()
 
 namespace {
 
-// COM for the filter mapper, undone on the way out when this call initialised it; a thread
-// already in the multithreaded apartment uses the mapper as it is.
-class MapperApartment {
-public:
-    MapperApartment() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~MapperApartment()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-    MapperApartment(const MapperApartment&) = delete;
-    MapperApartment& operator=(const MapperApartment&) = delete;
-    HRESULT Result() const { return m_hr == RPC_E_CHANGED_MODE ? S_OK : m_hr; }
-
-private:
-    HRESULT m_hr;
-};
-
 // Calls use(setup, mapper) with the filter's setup record and the filter mapper, in an apartment
 // for the length of the call; S_FALSE, and nothing done, for a filter without a setup record.
 template <class Use>
@@ -308,7 +291,7 @@ HRESULT UseSetupAndMapper(const AMOVIESETUP_FILTER* setup, Use use)
         return S_FALSE;
     if (!setup->clsID)
         return E_POINTER;
-    MapperApartment apartment;
+    CFilterMapperApartment apartment;
     if (FAILED(apartment.Result()))
         return apartment.Result();
     Microsoft::WRL::ComPtr<IFilterMapper2> mapper;
@@ -322,13 +305,7 @@ HRESULT UseSetupAndMapper(const AMOVIESETUP_FILTER* setup, Use use)
 STDMETHODIMP CBaseFilter::Register()
 {
     return UseSetupAndMapper(GetSetupData(), [](const AMOVIESETUP_FILTER& setup, IFilterMapper2* mapper) {
-        REGFILTER2 filter{};
-        filter.dwVersion = 1;
-        filter.dwMerit = setup.dwMerit;
-        filter.cPins = setup.nPins;
-        filter.rgPins = setup.lpPin;
-        return mapper->RegisterFilter(*setup.clsID, setup.strName ? setup.strName : L"", nullptr,
-                                      &CLSID_LegacyAmFilterCategory, nullptr, &filter);
+        return RegisterFilterWithMapper(mapper, *setup.clsID, setup.strName, setup.dwMerit, setup.nPins, setup.lpPin);
     });
 }
 

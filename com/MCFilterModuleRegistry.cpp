@@ -11,6 +11,7 @@
 
 #include "base/ScopedHandle.h"
 #include "base/TextHelpers.h"
+#include "baseclasses/FilterMapperScope.h"
 #include "com/MCMetaInfo.h"
 #include "com/MCRuntimeTable.h"
 #include "com/MDCDshowFilterXMLDoc.h"
@@ -68,24 +69,6 @@ HRESULT UnregisterServer(const CLSID& clsid)
     const LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, clsidKey.c_str());
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(status);
 }
-
-// COM for the filter mapper, undone on the way out when this call initialised it.
-class ComScope {
-public:
-    ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    // A thread already in the multithreaded apartment can use the mapper as it is.
-    bool Usable() const { return SUCCEEDED(m_hr) || m_hr == RPC_E_CHANGED_MODE; }
-
-private:
-    HRESULT m_hr;
-};
 
 }  // namespace
 
@@ -432,8 +415,8 @@ HRESULT CMCFilterModuleRegistry::RegisterTemplates(bool registering)
             return result;
     }
 
-    ComScope com;
-    if (!com.Usable())
+    CFilterMapperApartment apartment;
+    if (FAILED(apartment.Result()))
         return E_FAIL;
     Microsoft::WRL::ComPtr<IFilterMapper2> mapper;
     hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
@@ -449,13 +432,8 @@ HRESULT CMCFilterModuleRegistry::RegisterTemplates(bool registering)
         if (!clsid)
             continue;
         if (registering) {
-            REGFILTER2 filter{};
-            filter.dwVersion = 1;
-            filter.dwMerit = setup->dwMerit;
-            filter.cPins = setup->nPins;
-            filter.rgPins = setup->pPins;
-            result = mapper->RegisterFilter(*clsid, setup->pwszName ? setup->pwszName : L"", nullptr, nullptr,
-                                            nullptr, &filter);
+            result = RegisterFilterWithMapper(mapper.Get(), *clsid, setup->pwszName, setup->dwMerit, setup->nPins,
+                                              setup->pPins);
         } else {
             hr = mapper->UnregisterFilter(nullptr, nullptr, *clsid);
             // A filter that was never registered is already as asked.
