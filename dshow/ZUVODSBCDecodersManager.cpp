@@ -25,11 +25,17 @@ const char* TypeTag()
     return ZUVODSBCLogTypeName<CZUVODSBCDecodersManager>();
 }
 
-// What the filter mapper answered for one input type: the CLSID of the DirectShow filter whose
-// moniker bound first. The mapper reads every registered filter (and asks the sound devices) for
-// each query, while its answer changes only with a registration: the answers are kept, process
-// wide, until the registry of classes or codecs changes. Where that cannot be watched nothing is
-// kept and every query asks the mapper.
+// What the filter mapper answered for one input type: the CLSID of the DirectShow filter of the
+// enumeration's first moniker, where that moniker bound. The mapper reads every registered filter
+// (and asks the sound devices) for each query, while its answer changes only with a
+// registration: the answers are kept, process wide, until the registry of classes or codecs
+// changes. Where that cannot be watched nothing is kept and every query asks the mapper.
+//
+// The mapper is asked outside the lock, so a registration can come in while a query runs: each
+// query takes the generation of the watch before it asks, and its answer is kept only while the
+// generation is the same, that is when no change has been seen since and the watch has stood all
+// the while. Each watched key has its own notification, and only the one that fired is armed
+// again: a notification asked for again while it is still pending is one more wait on the key.
 class MapperAnswers {
 public:
     static MapperAnswers& Instance()
@@ -38,10 +44,13 @@ public:
         return answers;
     }
 
-    bool Find(const GUID& major, const GUID& subtype, CLSID* clsid)
+    // The kept answer for the type, if any; *generation is the watch's generation now, for Keep.
+    bool Find(const GUID& major, const GUID& subtype, CLSID* clsid, unsigned* generation)
     {
         CAutoLock lock(m_lock);
-        if (!Current())
+        const bool current = Current();
+        *generation = m_generation;
+        if (!current)
             return false;
         for (const Answer& answer : m_answers) {
             if (IsEqualGUID(answer.major, major) && IsEqualGUID(answer.subtype, subtype)) {
@@ -52,10 +61,12 @@ public:
         return false;
     }
 
-    void Keep(const GUID& major, const GUID& subtype, const CLSID& clsid)
+    // Keeps the answer of a query that began at the generation, unless the registry has changed
+    // since (or was not watched all the while).
+    void Keep(unsigned generation, const GUID& major, const GUID& subtype, const CLSID& clsid)
     {
         CAutoLock lock(m_lock);
-        if (!Current())
+        if (!Current() || generation != m_generation)
             return;
         Forget(major, subtype);
         m_answers.push_back({major, subtype, clsid});
@@ -79,27 +90,42 @@ private:
         CLSID clsid;
     };
 
-    MapperAnswers() : m_changed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    // One watched key: its handle and the event its pending notification sets.
+    struct Watch {
+        CScopedRegKey key;
+        CScopedHandle changed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        bool armed = false;
+    };
 
-    // Whether the kept answers still stand: after a change of the watched keys they are dropped
-    // and the watch starts again. False when nothing can be watched.
+    static constexpr int kWatchedKeys = 3;
+
+    MapperAnswers() = default;
+
+    // Whether the kept answers still stand. A key that changed, or is not watched yet, drops them,
+    // moves the generation on and is armed again; the keys still pending are left as they are.
+    // False while a key cannot be watched.
     bool Current()
     {
-        if (!m_changed)
-            return false;
-        if (m_watching && WaitForSingleObject(m_changed.Get(), 0) == WAIT_TIMEOUT)
-            return true;
-        m_answers.clear();
-        m_watching = Watch();
-        return m_watching;
+        bool current = true;
+        for (int i = 0; i < kWatchedKeys; ++i) {
+            Watch& watch = m_watches[i];
+            if (watch.armed && WaitForSingleObject(watch.changed.Get(), 0) == WAIT_TIMEOUT)
+                continue;
+            m_answers.clear();
+            ++m_generation;
+            watch.armed = Arm(watch, i);
+            current = current && watch.armed;
+        }
+        return current;
     }
 
-    bool Watch()
+    // Asks for one notification of a change under the key. Thread-agnostic: the engine threads
+    // that ask come and go.
+    static bool Arm(Watch& watch, int index)
     {
-        ResetEvent(m_changed.Get());
         // The classes of the machine and of the user (filters, their categories, DMOs; a user
         // without classes of their own gets them under the software key) and the installed
-        // compression-manager codecs. Thread-agnostic: the engine threads that ask come and go.
+        // compression-manager codecs.
         struct Place {
             HKEY root;
             const wchar_t* path;
@@ -111,29 +137,28 @@ private:
             {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32",
              L"Software\\Microsoft\\Windows NT\\CurrentVersion"},
         };
+        if (!watch.changed)
+            return false;
+        const Place& place = kPlaces[index];
+        CScopedRegKey& key = watch.key;
+        if (!key && RegOpenKeyExW(place.root, place.path, 0, KEY_NOTIFY, key.Put()) != ERROR_SUCCESS &&
+            (!place.parent || RegOpenKeyExW(place.root, place.parent, 0, KEY_NOTIFY, key.Put()) != ERROR_SUCCESS)) {
+            key.Reset();
+            return false;
+        }
         constexpr DWORD kThreadAgnostic = 0x10000000;  // REG_NOTIFY_THREAD_AGNOSTIC
         constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | kThreadAgnostic;
-        for (int i = 0; i < kWatchedKeys; ++i) {
-            const Place& place = kPlaces[i];
-            CScopedRegKey& key = m_keys[i];
-            if (!key && RegOpenKeyExW(place.root, place.path, 0, KEY_NOTIFY, key.Put()) != ERROR_SUCCESS &&
-                (!place.parent || RegOpenKeyExW(place.root, place.parent, 0, KEY_NOTIFY, key.Put()) != ERROR_SUCCESS)) {
-                key.Reset();
-                return false;
-            }
-            if (RegNotifyChangeKeyValue(key.Get(), TRUE, kChanges, m_changed.Get(), TRUE) != ERROR_SUCCESS) {
-                key.Reset();
-                return false;
-            }
+        ResetEvent(watch.changed.Get());
+        if (RegNotifyChangeKeyValue(key.Get(), TRUE, kChanges, watch.changed.Get(), TRUE) != ERROR_SUCCESS) {
+            key.Reset();
+            return false;
         }
         return true;
     }
 
-    static constexpr int kWatchedKeys = 3;
     CCritSec m_lock;
-    CScopedHandle m_changed;
-    CScopedRegKey m_keys[kWatchedKeys];
-    bool m_watching = false;
+    Watch m_watches[kWatchedKeys];
+    unsigned m_generation = 0;
     std::vector<Answer> m_answers;
 };
 
@@ -443,7 +468,8 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
     // The mapper's answer to the same question before, while no registration has changed.
     MapperAnswers& answers = MapperAnswers::Instance();
     CLSID known = GUID_NULL;
-    if (answers.Find(type->majortype, type->subtype, &known)) {
+    unsigned generation = 0;
+    if (answers.Find(type->majortype, type->subtype, &known, &generation)) {
         if (SUCCEEDED(CoCreateInstance(known, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                        reinterpret_cast<void**>(decoder))) &&
             *decoder)
@@ -473,8 +499,11 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
     if (!monikers)
         return S_FALSE;
 
+    // Only the enumeration's first moniker is the mapper's answer: one after a moniker that did
+    // not bind (a filter that failed for a moment) is taken this time but not kept.
     ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK && moniker) {
+    for (bool first = true; monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK && moniker;
+         first = false) {
         ComPtr<IPropertyBag> bag;
         if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                           reinterpret_cast<void**>(bag.GetAddressOf()))))
@@ -487,9 +516,8 @@ HRESULT CZUVODSBCDecodersManager::FindDecoderWithMapper(IBaseFilter** decoder, C
             // settings from its moniker is bound through the mapper every time.
             CLSID clsid = GUID_NULL;
             ComPtr<IPersistPropertyBag> configured;
-            if (PlainFilterClsid(moniker.Get(), bag.Get(), &clsid) &&
-                FAILED(bound.As(&configured)))
-                answers.Keep(type->majortype, type->subtype, clsid);
+            if (first && PlainFilterClsid(moniker.Get(), bag.Get(), &clsid) && FAILED(bound.As(&configured)))
+                answers.Keep(generation, type->majortype, type->subtype, clsid);
             *decoder = bound.Detach();
             return S_OK;
         }
