@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,14 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Why a job file that names an existing, readable file did not load as a job document.
+// How much of a job file is read at a time to say why it did not load.
+constexpr DWORD kReadChunk = 64 * 1024;
+
+// Why a job file that names an existing, readable file did not load as a job document. Only
+// the text that says why is read: the file's text up to its first zero byte (a binary file,
+// such as a movie given by mistake, ends it within its first bytes), and of that only what
+// follows its first "<", where the loader's XML starts. Files the loader refuses for their size
+// are not read at all. A text too large to hold or parse says so; no allocation failure leaves.
 std::string WhyNotAJobDocument(const std::wstring& path, HRESULT loaded)
 {
     CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -168,29 +177,53 @@ std::string WhyNotAJobDocument(const std::wstring& path, HRESULT loaded)
         return "the job file is empty";
     if (size.QuadPart > LONG_MAX)
         return "the job file is too large to be a job document";
-    std::string text(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size())
-        return "the job file cannot be read (" + CodeAndText(HRESULT_FROM_WIN32(GetLastError())) + ")";
-    // The loader reads the text from its first "<" to its first zero byte.
-    text.resize(std::strlen(text.c_str()));
-    const size_t first = text.find('<');
-    if (first == std::string::npos)
-        return "the job file holds no XML element";
-    text.erase(0, first);
-    if (MeasureXmlNesting(text.data(), text.size(), kPSMaxDocumentDepth) > kPSMaxDocumentDepth)
-        return Format("the job file's elements nest deeper than %d levels", kPSMaxDocumentDepth);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (document.Error())
-        return Format("the job file is not well-formed XML (%s, line %d, column %d)", document.ErrorDesc(),
-                      document.ErrorRow(), document.ErrorCol());
-    const TiXmlElement* root = document.RootElement();
-    if (!root)
-        return "the job file holds no XML element";
-    if (root->ValueStr() != CFennorBEJobEntry::StaticClassName())
-        return "the job file is not a job document: its root element is <" + root->ValueStr() +
-               ">, not <" + CFennorBEJobEntry::StaticClassName() + ">";
+    try {
+        // The text from its first "<" to its first zero byte.
+        std::string text;
+        bool markup = false;
+        std::vector<char> chunk(kReadChunk);
+        for (LONGLONG left = size.QuadPart; left > 0;) {
+            const DWORD wanted = left < kReadChunk ? static_cast<DWORD>(left) : kReadChunk;
+            DWORD read = 0;
+            if (!ReadFile(file.Get(), chunk.data(), wanted, &read, nullptr))
+                return "the job file cannot be read (" + CodeAndText(HRESULT_FROM_WIN32(GetLastError())) + ")";
+            if (read == 0)
+                break;
+            left -= read;
+            const char* begin = chunk.data();
+            const char* zero = static_cast<const char*>(std::memchr(begin, '\0', read));
+            const char* end = zero ? zero : begin + read;
+            if (!markup) {
+                const char* open = static_cast<const char*>(std::memchr(begin, '<', static_cast<size_t>(end - begin)));
+                markup = open != nullptr;
+                begin = open ? open : end;
+            }
+            text.append(begin, end);
+            if (zero)
+                break;
+        }
+        if (!markup)
+            return "the job file holds no XML element";
+        if (MeasureXmlNesting(text.data(), text.size(), kPSMaxDocumentDepth) > kPSMaxDocumentDepth)
+            return Format("the job file's elements nest deeper than %d levels", kPSMaxDocumentDepth);
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        text.clear();
+        text.shrink_to_fit();
+        if (document.Error())
+            return Format("the job file is not well-formed XML (%s, line %d, column %d)", document.ErrorDesc(),
+                          document.ErrorRow(), document.ErrorCol());
+        const TiXmlElement* root = document.RootElement();
+        if (!root)
+            return "the job file holds no XML element";
+        if (root->ValueStr() != CFennorBEJobEntry::StaticClassName())
+            return "the job file is not a job document: its root element is <" + root->ValueStr() +
+                   ">, not <" + CFennorBEJobEntry::StaticClassName() + ">";
+    } catch (const std::bad_alloc&) {
+        return "the job file's text is too large to read (" + CodeAndText(E_OUTOFMEMORY) + ")";
+    } catch (const std::length_error&) {
+        return "the job file's text is too large to read (" + CodeAndText(E_OUTOFMEMORY) + ")";
+    }
     return "the job document does not load (" + CodeAndText(loaded) + ")";
 }
 
@@ -209,7 +242,14 @@ HRESULT QueueJob(CFennorBatchEncoder& encoder, const std::wstring& given, std::s
         return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
     CFennorBEJobEntry job;
-    HRESULT hr = LoadJobEntry(&job, path.c_str());
+    HRESULT hr = E_OUTOFMEMORY;
+    try {
+        hr = LoadJobEntry(&job, path.c_str());
+    } catch (const std::bad_alloc&) {
+        // A file too large for the loader's copies of its text: what it holds is looked at
+        // below without them.
+    } catch (const std::length_error&) {
+    }
     if (FAILED(hr)) {
         *why = WhyNotAJobDocument(path, hr);
         return hr;

@@ -200,7 +200,6 @@ HRESULT CFennorBatchEncoder::ResetRun()
     m_vVideoRequestStreams.clear();
     if (graph)
         graph->RemoveAllFilters();
-    m_lGraphRuns = 0;
     return CreateGraph();
 }
 

@@ -240,8 +240,6 @@ private:
     CScopedHandle m_hAbort;
     CCritSec m_csCallbacks;
     DWORD m_dwPollInterval = 500;
-    // The runs of graph 0 since it was made (segments and passes of one job).
-    long m_lGraphRuns = 0;
     LONGLONG m_llQueueTotal = 0;
     HostCallbacks m_callbacks;
     std::unique_ptr<CFennorBEBaseWriter> m_pWriter;

@@ -12,6 +12,7 @@
 #include "batchencoder/engine/FennorBatchEncoder.h"
 
 #include <evcode.h>
+#include <vfwmsgs.h>
 #include <wrl/client.h>
 
 #include <cstring>
@@ -28,6 +29,9 @@ namespace {
 
 // The longest DirectShow error text a report takes as its message.
 constexpr DWORD kErrorTextLength = 160;
+
+// The longest turn of a completion wait on a graph that gives no event handle, in milliseconds.
+constexpr DWORD kQueueTurn = 50;
 
 bool FileExists(const std::wstring& path)
 {
@@ -289,7 +293,6 @@ HRESULT CFennorBatchEncoder::RunSegment(unsigned long j, unsigned long f, unsign
         return S_OK;
     }
     output->written = true;
-    ++m_lGraphRuns;
     m_pWriter->OnSegmentStarted(job, static_cast<long>(f), static_cast<long>(s), true);
     WaitForSegment(j, f, s, pass, job);
     return StopGraph();
@@ -298,23 +301,28 @@ HRESULT CFennorBatchEncoder::RunSegment(unsigned long j, unsigned long f, unsign
 HRESULT CFennorBatchEncoder::WaitForSegment(unsigned long j, unsigned long f, unsigned long s, long pass,
                                             CFennorBEJobEntry* job)
 {
-    IMediaEventEx* events = *GetGraph(0)->GetMediaEventEx();
+    CFennorGraph* graph = GetGraph(0);
+    IMediaEventEx* events = *graph->GetMediaEventEx();
+    IMediaControl* control = *graph->GetMediaControl();
     if (!events)
         return JobError(E_POINTER, "Can't wait for the conversion...", job);
-    // A graph that ran before (the next segment or pass of the job) keeps answering
-    // WaitForCompletion with that run's completion under Wine: then only the events queued for
-    // this run tell its end.
-    const bool reused = m_lGraphRuns > 1;
-    // The wait sleeps on the graph's event queue and on the abort event: it wakes when the graph
-    // has news (its completion and its errors are queued) and when the run is asked to stop, and
-    // otherwise once the poll interval is over, to report progress. The completion itself is
-    // then asked for without waiting.
+    // The segment's end is read from one place, the graph's event queue: EC_COMPLETE and
+    // EC_USERABORT end it, EC_ERRORABORT fails it with the code it carries. WaitForCompletion
+    // is not asked: Windows' takes the events off the queue while it waits (the completion it
+    // answers is then no longer queued, and an error's code is lost with its parameters), and
+    // under Wine a graph that ran before answers it with that run's completion.
+    //
+    // The wait sleeps on the queue's event handle and on the abort event: it wakes when the
+    // graph has news and when the run is asked to stop, and otherwise once the poll interval
+    // is over, to report progress. A graph without an event handle is waited on through
+    // GetEvent itself, in short turns, so that an abort still ends the wait at once.
     HANDLE wakers[2] = {};
     DWORD wakerCount = 0;
     if (m_hAbort)
         wakers[wakerCount++] = m_hAbort.Get();
     OAEVENT queue = 0;
-    if (SUCCEEDED(events->GetEventHandle(&queue)) && queue)
+    bool queueHandle = SUCCEEDED(events->GetEventHandle(&queue)) && queue;
+    if (queueHandle)
         wakers[wakerCount++] = reinterpret_cast<HANDLE>(queue);
     DWORD intervalStart = GetTickCount();
     while (!IsAbortRequested()) {
@@ -325,55 +333,55 @@ HRESULT CFennorBatchEncoder::WaitForSegment(unsigned long j, unsigned long f, un
             left = INFINITE;
         else if (elapsed < interval)
             left = interval - elapsed;
-        bool intervalOver = false;
-        long code = -1;
-        HRESULT waited = E_ABORT;
-        if (wakerCount > 0) {
+        long code = 0;
+        LONG_PTR first = 0;
+        LONG_PTR second = 0;
+        HRESULT got = S_FALSE;
+        bool timedOut = false;
+        if (queueHandle) {
             const DWORD woke = WaitForMultipleObjects(wakerCount, wakers, FALSE, left);
             if (IsAbortRequested())
                 break;
-            // A graph that keeps queuing news still gets its reports once an interval.
-            intervalOver = woke == WAIT_TIMEOUT || (interval != INFINITE && GetTickCount() - intervalStart >= interval);
-            // Handles that cannot be waited on leave the completion wait to the graph.
-            if (woke == WAIT_FAILED)
-                wakerCount = 0;
-            waited = events->WaitForCompletion(0, &code);
+            timedOut = woke == WAIT_TIMEOUT;
+            // A handle that cannot be waited on leaves the waiting to GetEvent.
+            if (woke == WAIT_FAILED) {
+                queueHandle = false;
+                wakerCount = m_hAbort ? 1 : 0;
+            }
         } else {
-            waited = events->WaitForCompletion(left == INFINITE ? INFINITE : static_cast<long>(left), &code);
-            intervalOver = waited == E_ABORT;
+            const DWORD turn = left < kQueueTurn ? left : kQueueTurn;
+            got = events->GetEvent(&code, &first, &second, static_cast<long>(turn));
+            if (IsAbortRequested()) {
+                if (got == S_OK)
+                    events->FreeEventParams(code, first, second);
+                break;
+            }
+            timedOut = got != S_OK && turn == left;
         }
-        // A graph that is not running (VFW_E_WRONG_STATE) never completes.
-        if (FAILED(waited) && waited != E_ABORT)
-            return JobError(waited, "Can't wait for the conversion...", job);
-        if (reused)
-            waited = E_ABORT;
-        bool done = false;
-        bool errorAbort = false;
-        if (waited != E_ABORT) {
-            done = code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT;
-            errorAbort = code == EC_ERRORABORT;
-        }
-        // The graph may queue an error without ending the wait (Wine's does), and may complete
-        // after one: the queue is looked at after every wait, and an error in it fails the
-        // segment even when the graph completed. The failure is the code the error event
-        // carries, also when the event ended the wait itself.
+        // A graph that keeps queuing news still gets its reports once an interval.
+        const bool intervalOver = timedOut || (interval != INFINITE && GetTickCount() - intervalStart >= interval);
+        // An error fails the segment even when the graph completes after it (Wine's graph
+        // queues it without stopping): the first error's code is the failure.
         HRESULT failure = S_OK;
-        LONG_PTR first = 0;
-        LONG_PTR second = 0;
-        long queued = 0;
-        while (events->GetEvent(&queued, &first, &second, 0) == S_OK) {
-            if (queued == EC_ERRORABORT && SUCCEEDED(failure))
+        bool done = false;
+        if (got != S_OK)
+            got = events->GetEvent(&code, &first, &second, 0);
+        while (got == S_OK) {
+            if (code == EC_ERRORABORT && SUCCEEDED(failure))
                 failure = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
-            if (queued == EC_ERRORABORT || queued == EC_COMPLETE || queued == EC_USERABORT)
+            if (code == EC_ERRORABORT || code == EC_COMPLETE || code == EC_USERABORT)
                 done = true;
-            events->FreeEventParams(queued, first, second);
+            events->FreeEventParams(code, first, second);
+            got = events->GetEvent(&code, &first, &second, 0);
         }
-        if (errorAbort && SUCCEEDED(failure))
-            failure = E_FAIL;
         if (FAILED(failure))
             return JobError(failure, "Conversion aborted by an error...", job);
         if (done)
             return S_OK;
+        // A graph stopped under the wait (not by this run) never completes.
+        OAFilterState state = State_Running;
+        if (control && SUCCEEDED(control->GetState(0, &state)) && state == State_Stopped)
+            return JobError(VFW_E_WRONG_STATE, "Can't wait for the conversion...", job);
         if (intervalOver) {
             ReportProgress(static_cast<long>(j), static_cast<long>(f), static_cast<long>(s), pass);
             intervalStart = GetTickCount();

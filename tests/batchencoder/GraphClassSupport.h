@@ -3,7 +3,7 @@
 // ReplacedGraphClass lives, every CoCreateInstance of CLSID_FilterGraph made in that apartment
 // (the engines' graphs, the media detector's) goes to its creation function, which can refuse or
 // hand out the platform's own graph. WindowsCompletionGraph is such a graph: Wine's manager,
-// aggregated, whose completion wait ends as the Windows one does.
+// aggregated, whose completion wait reads the event queue as the Windows one does.
 #include <windows.h>
 #include <dshow.h>
 #include <evcode.h>
@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace graphclass {
 
@@ -86,17 +84,20 @@ private:
     DWORD m_dwCookie = 0;
 };
 
-// The platform's filter graph manager, aggregated, with the completion wait of the Windows one:
-// WaitForCompletion ends on EC_COMPLETE, EC_USERABORT and EC_ERRORABORT alike and leaves the
-// event in the queue, where GetEvent then hands it out with its parameters (Wine's ends on its
-// own completion only, and an EC_ERRORABORT merely waits in the queue). Every other interface
-// is the platform graph's.
+// The platform's filter graph manager, aggregated, with the completion wait Windows documents:
+// WaitForCompletion reads the event queue itself while it waits (through the platform graph's
+// GetEvent), discards every event but EC_COMPLETE, EC_USERABORT and EC_ERRORABORT, and ends on
+// the first of those, taking it off the queue too: its code is the answer, its parameters are
+// gone. It answers VFW_E_WRONG_STATE for a graph that is not running. (Wine's answers from a
+// completion flag of its own and leaves the queue alone.) Made withoutEventHandle, the graph
+// also gives no event handle: GetEventHandle answers E_NOTIMPL. Every other interface is the
+// platform graph's.
 class WindowsCompletionGraph : public IMediaEventEx {
 public:
-    static HRESULT Create(IClassFactory* platform, REFIID riid, void** ppv)
+    static HRESULT Create(IClassFactory* platform, REFIID riid, void** ppv, bool withoutEventHandle = false)
     {
         ComPtr<WindowsCompletionGraph> graph;
-        graph.Attach(new WindowsCompletionGraph());
+        graph.Attach(new WindowsCompletionGraph(withoutEventHandle));
         HRESULT hr = platform->CreateInstance(graph->Identity(), IID_IUnknown,
                                               reinterpret_cast<void**>(graph->m_inner.GetAddressOf()));
         if (FAILED(hr))
@@ -149,22 +150,14 @@ public:
     }
 
     // IMediaEvent.
-    STDMETHODIMP GetEventHandle(OAEVENT* handle) override { return Events()->GetEventHandle(handle); }
+    STDMETHODIMP GetEventHandle(OAEVENT* handle) override
+    {
+        if (m_withoutEventHandle)
+            return E_NOTIMPL;
+        return Events()->GetEventHandle(handle);
+    }
     STDMETHODIMP GetEvent(long* code, LONG_PTR* first, LONG_PTR* second, long timeout) override
     {
-        if (!code || !first || !second)
-            return E_POINTER;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_held.empty()) {
-                const Event event = m_held.front();
-                m_held.pop_front();
-                *code = event.code;
-                *first = event.first;
-                *second = event.second;
-                return S_OK;
-            }
-        }
         return Events()->GetEvent(code, first, second, timeout);
     }
     STDMETHODIMP WaitForCompletion(long timeout, long* code) override
@@ -172,28 +165,31 @@ public:
         if (!code)
             return E_POINTER;
         *code = 0;
+        ComPtr<IMediaControl> control;
+        OAFilterState state = State_Stopped;
+        if (FAILED(m_inner->QueryInterface(IID_PPV_ARGS(&control))) || FAILED(control->GetState(0, &state)) ||
+            state != State_Running)
+            return VFW_E_WRONG_STATE;
+        control.Reset();
+        ComPtr<IMediaEventEx> events = Events();
         const DWORD started = GetTickCount();
         for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                for (const Event& event : m_held) {
-                    if (IsCompletion(event.code)) {
-                        *code = event.code;
-                        return S_OK;
-                    }
-                }
-            }
             const DWORD elapsed = GetTickCount() - started;
             long left = 0;
             if (timeout < 0)
                 left = INFINITE;
             else if (elapsed < static_cast<DWORD>(timeout))
                 left = timeout - static_cast<long>(elapsed);
-            Event event;
-            if (Events()->GetEvent(&event.code, &event.first, &event.second, left) != S_OK)
+            long queued = 0;
+            LONG_PTR first = 0;
+            LONG_PTR second = 0;
+            if (events->GetEvent(&queued, &first, &second, left) != S_OK)
                 return E_ABORT;
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_held.push_back(event);
+            events->FreeEventParams(queued, first, second);
+            if (IsCompletion(queued)) {
+                *code = queued;
+                return S_OK;
+            }
         }
     }
     STDMETHODIMP CancelDefaultHandling(long code) override { return Events()->CancelDefaultHandling(code); }
@@ -212,13 +208,7 @@ public:
     STDMETHODIMP GetNotifyFlags(long* flags) override { return Events()->GetNotifyFlags(flags); }
 
 private:
-    struct Event {
-        long code = 0;
-        LONG_PTR first = 0;
-        LONG_PTR second = 0;
-    };
-
-    WindowsCompletionGraph() = default;
+    explicit WindowsCompletionGraph(bool withoutEventHandle) : m_withoutEventHandle(withoutEventHandle) {}
     virtual ~WindowsCompletionGraph() = default;
 
     static bool IsCompletion(long code) { return code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT; }
@@ -234,8 +224,7 @@ private:
 
     std::atomic<long> m_ref{1};
     ComPtr<IUnknown> m_inner;
-    std::mutex m_lock;
-    std::deque<Event> m_held;
+    const bool m_withoutEventHandle;
 };
 
 }  // namespace graphclass

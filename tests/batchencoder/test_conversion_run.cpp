@@ -516,25 +516,47 @@ TEST_F(ConversionRun, EachFailedStepIsReportedAndFailsItsJob)
 
 // ---- The completion wait
 
-// The graphs of a run made as Windows makes them, in the worker's apartment: the start callback
-// puts the filter graph class in place there and the done callback takes it away again.
+// The graphs the completion wait is tried on: Wine's own, which answers WaitForCompletion from a
+// completion flag and leaves its event queue alone, and Wine's answering WaitForCompletion as
+// Windows documents, taking the events off the queue while it waits, with and without an event
+// handle.
+enum class RunGraph { Platform, Windows, WindowsWithoutEventHandle };
+const struct {
+    const char* name;
+    RunGraph graph;
+} kRunGraphs[] = {
+    {"Wine's graph", RunGraph::Platform},
+    {"a graph that waits for completion as Windows does", RunGraph::Windows},
+    {"the same without an event handle", RunGraph::WindowsWithoutEventHandle},
+};
+
+// The graphs of a run made as asked, in the worker's apartment: the start callback puts the
+// filter graph class in place there and the done callback takes it away again. Wine's own graph
+// is left in place.
 struct WindowsGraphs {
+    RunGraph graph = RunGraph::Windows;
     std::unique_ptr<graphclass::ReplacedGraphClass> replaced;
     std::atomic<int> made{0};
     std::vector<HRESULT> done;
 
+    explicit WindowsGraphs(RunGraph kind = RunGraph::Windows) : graph(kind) {}
     void Attach(CFennorBatchEncoder& encoder)
     {
         encoder.SetStartCallback(&WindowsGraphs::Started, this);
         encoder.SetDoneCallback(&WindowsGraphs::Done, this);
     }
+    // The run's graphs are the ones asked for.
+    bool Made() const { return graph == RunGraph::Platform || made.load() >= 1; }
     static HRESULT WINAPI Started(HRESULT, BEJOBCONTEXT context)
     {
         auto* graphs = static_cast<WindowsGraphs*>(context);
+        if (graphs->graph == RunGraph::Platform)
+            return S_OK;
+        const bool withoutEventHandle = graphs->graph == RunGraph::WindowsWithoutEventHandle;
         graphs->replaced = std::make_unique<graphclass::ReplacedGraphClass>(
-            [graphs](IClassFactory* platform, REFIID riid, void** ppv) {
+            [graphs, withoutEventHandle](IClassFactory* platform, REFIID riid, void** ppv) {
                 ++graphs->made;
-                return graphclass::WindowsCompletionGraph::Create(platform, riid, ppv);
+                return graphclass::WindowsCompletionGraph::Create(platform, riid, ppv, withoutEventHandle);
             });
         return S_OK;
     }
@@ -550,24 +572,59 @@ struct WindowsGraphs {
 TEST_F(ConversionRun, AnErrorThatEndsTheCompletionWaitFailsTheJobWithItsOwnCode)
 {
     // The muxer reports a full disk; the graph ends the wait with that EC_ERRORABORT.
-    for (const wchar_t* name : {L"failing.errorabort.avi", L"failing.errorthencomplete.avi"}) {
-        SCOPED_TRACE(Narrow(name));
-        auto encoder = NewEncoder();
-        Host host;
-        host.Attach(*encoder);
-        WindowsGraphs graphs;
-        graphs.Attach(*encoder);
-        const std::wstring output = Output(name);
-        auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
-        ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
-        EXPECT_LE(1, graphs.made.load()) << "the run's graph is the one that ends its wait on errors";
-        const std::vector<Host::Error> errors = host.Errors();
-        ASSERT_EQ(1u, errors.size()) << host.ErrorText() << Narrow(m_errors.Text());
-        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), errors[0].hr);
-        EXPECT_EQ("Conversion aborted by an error...", errors[0].message);
-        EXPECT_EQ(std::vector<HRESULT>{HRESULT_FROM_WIN32(ERROR_DISK_FULL)}, graphs.done);
-        EXPECT_FALSE(Exists(output));
+    for (const auto& g : kRunGraphs) {
+        for (const wchar_t* name : {L"failing.errorabort.avi", L"failing.errorthencomplete.avi"}) {
+            SCOPED_TRACE(std::string(g.name) + ", " + Narrow(name));
+            Host host;
+            WindowsGraphs graphs(g.graph);
+            auto encoder = NewEncoder();
+            host.Attach(*encoder);
+            graphs.Attach(*encoder);
+            const std::wstring output = Output(name);
+            auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+            ASSERT_TRUE(QueueAndRun(*encoder, {job.get()}));
+            EXPECT_TRUE(graphs.Made()) << "the run's graph is the one asked for";
+            const std::vector<Host::Error> errors = host.Errors();
+            ASSERT_EQ(1u, errors.size()) << host.ErrorText() << Narrow(m_errors.Text());
+            EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), errors[0].hr);
+            EXPECT_EQ("Conversion aborted by an error...", errors[0].message);
+            EXPECT_EQ(std::vector<HRESULT>{HRESULT_FROM_WIN32(ERROR_DISK_FULL)}, graphs.done);
+            EXPECT_FALSE(Exists(output));
+        }
     }
+}
+
+TEST_F(ConversionRun, TheCompletionWaitEndsEachPassOnEveryGraph)
+{
+    // Each pass of a two-pass job runs the job's graph again; the wait of each ends with its
+    // completion (the encoder takes 10 ms a frame, so that a pass lasts beyond a progress report).
+    SetEnvironmentVariableW(L"ZUVO_STANDIN_FRAME_DELAY_MS", L"10");
+    for (const auto& g : kRunGraphs) {
+        SCOPED_TRACE(g.name);
+        Host host;
+        WindowsGraphs graphs(g.graph);
+        auto encoder = NewEncoder();
+        encoder->SetPollInterval(1);
+        host.Attach(*encoder);
+        graphs.Attach(*encoder);
+        const std::wstring output = Output(L"two-pass.avi");
+        auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Mpeg4, Audio::Pcm);
+        betest::FormatOf(*job)->bTwoPassEncoding.value = true;
+        ASSERT_TRUE(QueueAndRun(*encoder, {job.get()})) << "the run did not end";
+        EXPECT_TRUE(graphs.Made());
+        EXPECT_TRUE(host.Errors().empty()) << host.ErrorText() << Narrow(m_errors.Text());
+        EXPECT_EQ(std::vector<HRESULT>{S_OK}, graphs.done);
+        // Both passes reported progress, the second after the first.
+        std::vector<int> passes;
+        for (const BEJOBSTATUSA& r : host.StatusRecordsA()) {
+            if (passes.empty() || passes.back() != r.nPass)
+                passes.push_back(r.nPass);
+        }
+        EXPECT_EQ((std::vector<int>{1, 2}), passes);
+        EXPECT_EQ(m_spec.frames, ReadAvi(output).frames);
+        DeleteFileW(output.c_str());
+    }
+    SetEnvironmentVariableW(L"ZUVO_STANDIN_FRAME_DELAY_MS", nullptr);
 }
 
 TEST_F(ConversionRun, APollIntervalOfZeroReportsOnEveryTurnOfTheWait)
@@ -605,26 +662,33 @@ TEST_F(ConversionRun, DestroyingTheEncoderEndsItsCompletionWaitAtOnce)
 {
     // A poll interval of ten minutes and a graph that never completes: the wait ends when the
     // host destroys the encoder, not when the interval is over.
-    auto encoder = NewEncoder();
-    encoder->SetPollInterval(6000);
-    Host host;
-    host.Attach(*encoder);
-    const std::wstring output = Output(L"stalled.stall.avi");
-    auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
-    ASSERT_EQ(S_OK, encoder->AddJob(job.get()));
-    ASSERT_EQ(1, encoder->Start());
-    // The muxer makes its file when the graph starts to run; the wait comes right after.
-    for (int turn = 0; turn < 1000 && !Exists(output); ++turn)
-        Sleep(10);
-    ASSERT_TRUE(Exists(output));
-    Sleep(300);
-    ASSERT_TRUE(encoder->IsRunning());
-    CScopedHandle deleter(reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &DestroyEncoder, encoder.release(), 0, nullptr)));
-    ASSERT_TRUE(deleter);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleter.Get(), 30000)) << "the encoder is still waiting";
-    EXPECT_EQ(std::vector<HRESULT>{S_FALSE}, host.DoneResults());
-    EXPECT_TRUE(host.StatusRecordsA().empty());
+    for (const auto& g : kRunGraphs) {
+        SCOPED_TRACE(g.name);
+        Host host;
+        WindowsGraphs graphs(g.graph);
+        auto encoder = NewEncoder();
+        encoder->SetPollInterval(6000);
+        host.Attach(*encoder);
+        graphs.Attach(*encoder);
+        const std::wstring output = Output(L"stalled.stall.avi");
+        DeleteFileW(output.c_str());
+        auto job = ConversionJob(Input(), output, FennorBEContainer::AVI, Video::Direct, Audio::Direct);
+        ASSERT_EQ(S_OK, encoder->AddJob(job.get()));
+        ASSERT_EQ(1, encoder->Start());
+        // The muxer makes its file when the graph starts to run; the wait comes right after.
+        for (int turn = 0; turn < 1000 && !Exists(output); ++turn)
+            Sleep(10);
+        ASSERT_TRUE(Exists(output));
+        Sleep(300);
+        ASSERT_TRUE(encoder->IsRunning());
+        EXPECT_TRUE(graphs.Made());
+        CScopedHandle deleter(reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, &DestroyEncoder, encoder.release(), 0, nullptr)));
+        ASSERT_TRUE(deleter);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleter.Get(), 30000)) << "the encoder is still waiting";
+        EXPECT_EQ(std::vector<HRESULT>{S_FALSE}, graphs.done);
+        EXPECT_TRUE(host.StatusRecordsA().empty());
+    }
 }
 
 // Two passes need an encoder that keeps statistics between them: any other job is refused when

@@ -182,6 +182,81 @@ TEST_F(ConvertJobSample, QueuesEveryJobItCanAndSaysWhatIsWrongWithEachOther)
     }
 }
 
+namespace {
+
+// A file of the size whose content starts with head: the rest is zero bytes, which the file
+// system keeps sparse (no disk is used), or, repeating, written out.
+std::wstring LargeFile(const std::wstring& path, const std::string& head, LONGLONG size, bool repeat)
+{
+    CScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file);
+    if (!file)
+        return path;
+    DWORD written = 0;
+    if (repeat) {
+        std::string block;
+        while (block.size() + head.size() <= 1024 * 1024)
+            block += head;
+        for (LONGLONG left = size; left > 0; left -= written) {
+            const DWORD part = left < static_cast<LONGLONG>(block.size()) ? static_cast<DWORD>(left)
+                                                                           : static_cast<DWORD>(block.size());
+            if (!WriteFile(file.Get(), block.data(), part, &written, nullptr) || written == 0) {
+                ADD_FAILURE() << "cannot write " << Narrow(path);
+                break;
+            }
+        }
+    } else {
+        EXPECT_TRUE(WriteFile(file.Get(), head.data(), static_cast<DWORD>(head.size()), &written, nullptr));
+        LARGE_INTEGER end{};
+        end.QuadPart = size;
+        EXPECT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
+        EXPECT_TRUE(SetEndOfFile(file.Get()));
+    }
+    return path;
+}
+
+}  // namespace
+
+TEST_F(ConvertJobSample, ALargeFileThatIsNoJobDocumentIsRefusedAndTheJobsAfterItConvert)
+{
+    // A movie given by mistake (1.5 GB, its header and then zero bytes) and text files of more
+    // than 1 GB: none is read whole to say why it is no job document (a string of any of these
+    // sizes is more than a 32-bit process can make), and text too large to look at says so.
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        std::string head;
+        LONGLONG size;
+        bool repeat;
+        const char* reason;
+    };
+    const std::string riff("RIFF\x10\x20\x30\x40" "AVI LIST", 16);
+    const Case cases[] = {
+        {"a large movie", L"movie.avi", riff, 1536LL * 1024 * 1024, false, "the job file holds no XML element"},
+        {"a large text file", L"notes.txt", "converts clip.avi to clip.wav, then the next one\r\n",
+         1100LL * 1024 * 1024, true, "the job file holds no XML element"},
+        {"a large file of markup", L"rows.xml", "<row>clip.avi</row>\r\n", 1100LL * 1024 * 1024, true,
+         "the job file's text is too large to read (0x8007000e"},
+    };
+    const std::wstring wave = Output(L"after.wav");
+    const std::wstring waveJob =
+        JobFile(*ConversionJob(Input(), wave, FennorBEContainer::AudioWave, Video::None, Audio::Pcm), L"after.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(wave.c_str());
+        const std::wstring large = LargeFile(Output(c.file), c.head, c.size, c.repeat);
+        ASSERT_EQ(c.size, static_cast<LONGLONG>(TempFolder::SizeOf(large)));
+        std::vector<std::string> lines;
+        EXPECT_EQ(1u, Run(Quoted(large) + L" " + Quoted(waveJob) + Modules(), &lines));
+        DeleteFileW(large.c_str());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(StartsWith(lines[0], "job " + Narrow(large) + " not queued: " + c.reason)) << lines[0];
+        ExpectReportLines(std::vector<std::string>(lines.begin() + 1, lines.end()), "done 0x00000000");
+        WaveFile file;
+        EXPECT_TRUE(ParseWave(ReadFileBytes(wave), &file) && file.data == SourcePcm(m_spec)) << "the good job converts";
+    }
+}
+
 TEST_F(ConvertJobSample, RefusesWhatItCannotRun)
 {
     struct Case {
