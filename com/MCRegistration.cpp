@@ -347,8 +347,7 @@ HRESULT UnregisterModuleTypeLibrary(HINSTANCE module)
     if (FAILED(QueryPathOfRegTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, registeredPath.Put())))
         return S_OK;
     registeredPath.Reset();
-    // A refusal (a user who may not write the machine's classes) is answered as it is: the
-    // library's keys are still there.
+    // A refusal (a user who may not write the machine's classes) is answered as it is.
     return UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
 }
 

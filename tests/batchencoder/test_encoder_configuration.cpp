@@ -357,7 +357,7 @@ TEST_F(EncoderConfiguration, Mpeg4StatisticsPathBeyondTheCodePage)
     ASSERT_TRUE(CreateDirectoryW(existing.c_str(), nullptr));
     BOOL lost = FALSE;
     char probe[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, existing.c_str(), -1, probe, sizeof(probe), nullptr, &lost);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, existing.c_str(), -1, probe, sizeof(probe), nullptr, &lost);
     ASSERT_TRUE(lost) << "the code page has the folder's letters: nothing to show";
 
     // The folder's short form names the file; the encoder opens it by that name.
