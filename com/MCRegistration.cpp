@@ -15,16 +15,17 @@ namespace {
 constexpr size_t kPathRoom = 1024;
 const char kOleAutomationMarshaller[] = "{00020424-0000-0000-C000-000000000046}";
 
-// UTF-16 text of the table in the thread's ANSI code page; empty when it cannot be converted.
+// UTF-16 text of the table in the system's ANSI code page, the one in which the narrow registry
+// functions read key names; empty when it cannot be converted.
 std::string ToAnsi(const wchar_t* text)
 {
     if (!text || !*text)
         return {};
-    int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1)
         return {};
     std::string out(static_cast<size_t>(size), '\0');
-    if (!WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, &out[0], size, nullptr, nullptr))
+    if (!WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], size, nullptr, nullptr))
         return {};
     out.resize(static_cast<size_t>(size - 1));
     return out;
@@ -82,66 +83,80 @@ BOOL ClsidToAnsi(const CLSID* clsid, char* buffer, int size)
     wchar_t wide[40] = {};
     if (StringFromGUID2(*clsid, wide, 40) == 0)
         return FALSE;
-    return WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, buffer, size, nullptr, nullptr) > 0;
+    return WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, size, nullptr, nullptr) > 0;
 }
 
 namespace {
 
-// Creates or opens HKEY_CLASSES_ROOT\key[\subkey]; the joined name must fit the path room.
-bool CreateClassesKey(const char* key, const char* subkey, CScopedRegKey& handle)
+// The registry's answer as an HRESULT: E_ACCESSDENIED for a user who may not write the key.
+HRESULT FromStatus(LONG status)
+{
+    return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+// Creates or opens HKEY_CLASSES_ROOT\key[\subkey]; the joined name must fit the path room
+// (E_FAIL otherwise), else the registry's answer.
+HRESULT CreateClassesKey(const char* key, const char* subkey, CScopedRegKey& handle)
 {
     if (!key)
-        return false;
+        return E_FAIL;
     std::string path = key;
     if (subkey) {
         path += '\\';
         path += subkey;
     }
     if (path.empty() || path.size() >= kPathRoom)
-        return false;
-    return RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, handle.Put(), nullptr) == ERROR_SUCCESS;
+        return E_FAIL;
+    return FromStatus(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      KEY_ALL_ACCESS, nullptr, handle.Put(), nullptr));
 }
 
-// SetKeyAndValue for a module path: the value goes through the wide API, so that a folder whose
-// name lies outside the ANSI code page keeps its characters.
-bool SetKeyAndPath(const std::string& key, const char* subkey, const std::wstring& path)
+// SetKeyAndValue with the registry's answer.
+HRESULT SetClassesValue(const char* key, const char* subkey, const char* value)
 {
     CScopedRegKey handle;
-    if (!CreateClassesKey(key.c_str(), subkey, handle))
-        return false;
-    return RegSetValueExW(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                          static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    HRESULT hr = CreateClassesKey(key, subkey, handle);
+    if (FAILED(hr) || !value)
+        return hr;
+    return FromStatus(RegSetValueExA(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                     static_cast<DWORD>(std::strlen(value) + 1)));
+}
+
+// SetNamedValue with the registry's answer.
+HRESULT SetClassesNamedValue(const char* key, const char* valueName, const char* value)
+{
+    if (!key || !*key)
+        return E_FAIL;
+    CScopedRegKey handle;
+    HRESULT hr = FromStatus(RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_ALL_ACCESS, handle.Put()));
+    if (FAILED(hr) || !value)
+        return hr;
+    return FromStatus(RegSetValueExA(handle.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                     static_cast<DWORD>(std::strlen(value) + 1)));
+}
+
+// SetClassesValue for a module path: the value goes through the wide API, so that a folder whose
+// name lies outside the ANSI code page keeps its characters.
+HRESULT SetClassesPath(const std::string& key, const char* subkey, const std::wstring& path)
+{
+    CScopedRegKey handle;
+    HRESULT hr = CreateClassesKey(key.c_str(), subkey, handle);
+    if (FAILED(hr))
+        return hr;
+    return FromStatus(RegSetValueExW(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                     static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))));
 }
 
 }  // namespace
 
 BOOL SetKeyAndValue(const char* key, const char* subkey, const char* value)
 {
-    CScopedRegKey handle;
-    if (!CreateClassesKey(key, subkey, handle))
-        return FALSE;
-    if (value) {
-        if (RegSetValueExA(handle.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                           static_cast<DWORD>(std::strlen(value) + 1)) != ERROR_SUCCESS)
-            return FALSE;
-    }
-    return TRUE;
+    return SUCCEEDED(SetClassesValue(key, subkey, value)) ? TRUE : FALSE;
 }
 
 BOOL SetNamedValue(const char* key, const char* valueName, const char* value)
 {
-    if (!key || !*key)
-        return FALSE;
-    CScopedRegKey handle;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_ALL_ACCESS, handle.Put()) != ERROR_SUCCESS)
-        return FALSE;
-    if (value) {
-        if (RegSetValueExA(handle.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                           static_cast<DWORD>(std::strlen(value) + 1)) != ERROR_SUCCESS)
-            return FALSE;
-    }
-    return TRUE;
+    return SUCCEEDED(SetClassesNamedValue(key, valueName, value)) ? TRUE : FALSE;
 }
 
 LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
@@ -154,9 +169,10 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
     if (result != ERROR_SUCCESS)
         return result;
     char child[257];
+    DWORD index = 0;
     for (;;) {
         DWORD length = sizeof(child);
-        result = RegEnumKeyExA(key.Get(), 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+        result = RegEnumKeyExA(key.Get(), index, child, &length, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_NO_MORE_ITEMS) {
             result = ERROR_SUCCESS;
             break;
@@ -164,6 +180,12 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
         if (result != ERROR_SUCCESS)
             break;
         result = DeleteKeyRecursive(key.Get(), child);
+        // A child that is gone meanwhile, or that its narrow name does not reach, is passed over:
+        // the key's own deletion below then tells whether anything is left under it.
+        if (result == ERROR_FILE_NOT_FOUND) {
+            ++index;
+            continue;
+        }
         if (result != ERROR_SUCCESS)
             break;
     }
@@ -171,6 +193,7 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subkey)
     key.Reset();
     if (result != ERROR_SUCCESS)
         return result;
+    // A key that still has a child answers ERROR_ACCESS_DENIED here.
     return RegDeleteKeyA(parent, subkey);
 }
 
@@ -190,45 +213,58 @@ HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* fr
         return E_INVALIDARG;
     const char* nameValue = name.empty() ? nullptr : name.c_str();
 
+    // Each step answers the registry's refusal as it is (E_ACCESSDENIED for a user who may not
+    // write the machine's classes); the first one that fails ends the registration.
     const std::string clsidKey = "CLSID\\" + clsidText;
-    if (!SetKeyAndValue(clsidKey.c_str(), nullptr, nameValue))
-        return E_FAIL;
+    HRESULT hr = SetClassesValue(clsidKey.c_str(), nullptr, nameValue);
+    if (FAILED(hr))
+        return hr;
     if (path.size() >= 3 && path.compare(path.size() - 3, 3, L"exe") == 0) {
-        if (!SetKeyAndPath(clsidKey, "LocalServer32", path))
-            return E_FAIL;
+        hr = SetClassesPath(clsidKey, "LocalServer32", path);
     } else {
-        if (!SetKeyAndPath(clsidKey, "InProcServer32", path))
-            return E_FAIL;
-        if (!SetNamedValue((clsidKey + "\\InProcServer32").c_str(), "ThreadingModel", "Both"))
-            return E_FAIL;
+        hr = SetClassesPath(clsidKey, "InProcServer32", path);
+        if (SUCCEEDED(hr))
+            hr = SetClassesNamedValue((clsidKey + "\\InProcServer32").c_str(), "ThreadingModel", "Both");
     }
-    if (!SetKeyAndValue(clsidKey.c_str(), "ProgID", prog.empty() ? nullptr : prog.c_str()) ||
-        !SetKeyAndValue(clsidKey.c_str(), "VersionIndependentProgID", verInd.empty() ? nullptr : verInd.c_str()))
-        return E_FAIL;
-    if (!libText.empty() && !SetKeyAndValue(clsidKey.c_str(), "TypeLib", libText.c_str()))
-        return E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = SetClassesValue(clsidKey.c_str(), "ProgID", prog.empty() ? nullptr : prog.c_str());
+    if (SUCCEEDED(hr))
+        hr = SetClassesValue(clsidKey.c_str(), "VersionIndependentProgID", verInd.empty() ? nullptr : verInd.c_str());
+    if (SUCCEEDED(hr) && !libText.empty())
+        hr = SetClassesValue(clsidKey.c_str(), "TypeLib", libText.c_str());
+    if (FAILED(hr))
+        return hr;
 
     // The ProgID keys carry CLSID (and CurVer under the version-independent one), so that
     // CLSIDFromProgID finds the class.
     if (!verInd.empty()) {
-        if (!SetKeyAndValue(verInd.c_str(), nullptr, nameValue) ||
-            !SetKeyAndValue(verInd.c_str(), "CLSID", clsidText.c_str()) ||
-            (!prog.empty() && !SetKeyAndValue(verInd.c_str(), "CurVer", prog.c_str())))
-            return E_FAIL;
+        hr = SetClassesValue(verInd.c_str(), nullptr, nameValue);
+        if (SUCCEEDED(hr))
+            hr = SetClassesValue(verInd.c_str(), "CLSID", clsidText.c_str());
+        if (SUCCEEDED(hr) && !prog.empty())
+            hr = SetClassesValue(verInd.c_str(), "CurVer", prog.c_str());
+        if (FAILED(hr))
+            return hr;
     }
     if (!prog.empty()) {
-        if (!SetKeyAndValue(prog.c_str(), nullptr, nameValue) ||
-            !SetKeyAndValue(prog.c_str(), "CLSID", clsidText.c_str()))
-            return E_FAIL;
+        hr = SetClassesValue(prog.c_str(), nullptr, nameValue);
+        if (SUCCEEDED(hr))
+            hr = SetClassesValue(prog.c_str(), "CLSID", clsidText.c_str());
+        if (FAILED(hr))
+            return hr;
     }
 
     if (!libText.empty()) {
         const std::string libKey = "TypeLib\\" + libText;
-        if (!SetKeyAndValue(libKey.c_str(), nullptr, nullptr) ||
-            !SetKeyAndValue((libKey + "\\1.0").c_str(), nullptr, nameValue) ||
-            !SetKeyAndValue((libKey + "\\1.0\\0").c_str(), nullptr, nullptr) ||
-            !SetKeyAndPath(libKey + "\\1.0\\0\\win32", nullptr, path))
-            return E_FAIL;
+        hr = SetClassesValue(libKey.c_str(), nullptr, nullptr);
+        if (SUCCEEDED(hr))
+            hr = SetClassesValue((libKey + "\\1.0").c_str(), nullptr, nameValue);
+        if (SUCCEEDED(hr))
+            hr = SetClassesValue((libKey + "\\1.0\\0").c_str(), nullptr, nullptr);
+        if (SUCCEEDED(hr))
+            hr = SetClassesPath(libKey + "\\1.0\\0\\win32", nullptr, path);
+        if (FAILED(hr))
+            return hr;
     }
     return S_OK;
 }
@@ -236,19 +272,27 @@ HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* fr
 HRESULT UnregisterComClass(const CLSID* clsid, const wchar_t* verIndProgId, const wchar_t* progId,
                            const GUID* libId)
 {
+    // Every key is deleted that can be; the answer is the first refusal. A key that is gone
+    // already is no failure.
+    HRESULT first = S_OK;
+    auto remove = [&first](const std::string& key) {
+        const LONG status = DeleteKeyRecursive(HKEY_CLASSES_ROOT, key.c_str());
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && SUCCEEDED(first))
+            first = HRESULT_FROM_WIN32(status);
+    };
     const std::string clsidText = GuidText(clsid);
     if (!clsidText.empty())
-        DeleteKeyRecursive(HKEY_CLASSES_ROOT, ("CLSID\\" + clsidText).c_str());
+        remove("CLSID\\" + clsidText);
     const std::string verInd = ToAnsi(verIndProgId);
     if (IsSingleKeyName(verInd))
-        DeleteKeyRecursive(HKEY_CLASSES_ROOT, verInd.c_str());
+        remove(verInd);
     const std::string prog = ToAnsi(progId);
     if (IsSingleKeyName(prog))
-        DeleteKeyRecursive(HKEY_CLASSES_ROOT, prog.c_str());
+        remove(prog);
     const std::string libText = libId ? GuidText(libId) : std::string();
     if (!libText.empty())
-        DeleteKeyRecursive(HKEY_CLASSES_ROOT, ("TypeLib\\" + libText).c_str());
-    return S_OK;
+        remove("TypeLib\\" + libText);
+    return first;
 }
 
 BOOL RegisterComInterface(HINSTANCE, const IID* iid, const char* name)
@@ -303,12 +347,8 @@ HRESULT UnregisterModuleTypeLibrary(HINSTANCE module)
     if (FAILED(QueryPathOfRegTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, registeredPath.Put())))
         return S_OK;
     registeredPath.Reset();
-    hr = UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
-    if (hr == TYPE_E_REGISTRYACCESS || hr == E_ACCESSDENIED) {
-        UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
-        hr = S_OK;
-    }
-    return hr;
+    // A refusal (a user who may not write the machine's classes) is answered as it is.
+    return UnRegisterTypeLib(lib.guid, lib.wMajorVerNum, lib.wMinorVerNum, lib.lcid, lib.syskind);
 }
 
 HRESULT RegisterModuleServer()
@@ -342,19 +382,22 @@ HRESULT UnregisterModuleServer()
     if (count < 1 || !entries)
         return E_FAIL;
     HINSTANCE module = MCModule::ModuleHandle();
-    HRESULT hr = S_OK;
+    // Everything that can be removed is; the answer is the first failure.
+    HRESULT first = S_OK;
+    auto keep = [&first](HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(first))
+            first = hr;
+    };
     for (int i = 0; i < count; ++i) {
         const CMCObjectEntry& entry = entries[i];
         if (!entry.pwszFriendlyName)
             continue;
         if (i == 0) {
-            hr = UnregisterModuleTypeLibrary(module);
-            if (FAILED(hr) && hr != TYPE_E_CANTLOADLIBRARY)
-                return hr;
+            const HRESULT hr = UnregisterModuleTypeLibrary(module);
+            if (hr != TYPE_E_CANTLOADLIBRARY)
+                keep(hr);
         }
-        hr = UnregisterComClass(entry.pClsid, entry.pwszVerIndProgID, entry.pwszProgID, entry.pLibId);
-        if (FAILED(hr))
-            return hr;
+        keep(UnregisterComClass(entry.pClsid, entry.pwszVerIndProgID, entry.pwszProgID, entry.pLibId));
     }
-    return hr;
+    return first;
 }

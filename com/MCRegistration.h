@@ -2,6 +2,9 @@
 // Self-registration of the module's classes and type library under HKEY_CLASSES_ROOT.
 #include <windows.h>
 
+// Both answer the registry's first refusal as an HRESULT (E_ACCESSDENIED for a user who may not
+// write the machine's classes); unregistration deletes what it can, and a key that is gone already
+// is no failure. Names are written in the system's ANSI code page.
 HRESULT RegisterComClass(HINSTANCE module, const CLSID* clsid, const wchar_t* friendlyName,
                          const wchar_t* verIndProgId, const wchar_t* progId, const GUID* libId);
 HRESULT UnregisterComClass(const CLSID* clsid, const wchar_t* verIndProgId, const wchar_t* progId,
@@ -24,5 +27,6 @@ HRESULT RegisterModuleTypeLibrary(HINSTANCE module);
 HRESULT UnregisterModuleTypeLibrary(HINSTANCE module);
 
 // The bodies of DllRegisterServer and DllUnregisterServer: every named entry of the object table.
+// Unregistration removes everything it can and answers the first failure.
 HRESULT RegisterModuleServer();
 HRESULT UnregisterModuleServer();

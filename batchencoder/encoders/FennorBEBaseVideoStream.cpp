@@ -17,8 +17,9 @@ using FennorBEEncoderStream::SetView;
 namespace {
 const wchar_t kVideoEncoderName[] = L"ZUVO Video Encoder";
 
-// The path as narrow text in the thread's ANSI code page; false when a character has no
-// equivalent there (no best-fit look-alike either: that would name another file).
+// The path as narrow text in the system's ANSI code page, in which the encoder's narrow file
+// functions read it (not the thread's, which follows the user's formats); false when a character
+// has no equivalent there (no best-fit look-alike either: that would name another file).
 bool AnsiPath(const std::wstring& path, std::string* narrow)
 {
     narrow->clear();
@@ -26,12 +27,12 @@ bool AnsiPath(const std::wstring& path, std::string* narrow)
         return true;
     BOOL lost = FALSE;
     const int bytes =
-        WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lost);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lost);
     if (bytes <= 0 || lost)
         return false;
     narrow->resize(static_cast<size_t>(bytes));
     lost = FALSE;
-    if (WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, &(*narrow)[0], bytes, nullptr,
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, &(*narrow)[0], bytes, nullptr,
                             &lost) != bytes ||
         lost) {
         narrow->clear();

@@ -15,7 +15,7 @@ const wchar_t kEncoderName[] = L"ZUVOBatchEncoder1";
 const wchar_t kDecodersName[] = L"CZUVODSBCDecodersManager for ZUVOBatchEncoder1";
 
 // The longest prefix of text, whole characters only, that fits into buffer with its terminator,
-// in the thread's ANSI code page.
+// in the system's ANSI code page, in which a host's narrow file functions read the name.
 void CopyNarrowPrefix(char* buffer, int size, const wchar_t* text)
 {
     buffer[0] = '\0';
@@ -25,7 +25,7 @@ void CopyNarrowPrefix(char* buffer, int size, const wchar_t* text)
         // A surrogate pair stays whole.
         if (IS_HIGH_SURROGATE(text[length - 1]))
             continue;
-        const int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, buffer, size - 1, nullptr, nullptr);
+        const int written = WideCharToMultiByte(CP_ACP, 0, text, length, buffer, size - 1, nullptr, nullptr);
         if (written > 0) {
             buffer[written] = '\0';
             return;
@@ -294,11 +294,12 @@ HRESULT CFennorBatchEncoder::ReportError(HRESULT result, const char* message, CF
         record.hrError = result;
         AMGetErrorTextW(result, record.wszErrorText, ARRAYSIZE(record.wszErrorText));
         std::wstring wideMessage;
+        // The narrow message is the one a narrow host reads, in the system's ANSI code page.
         if (message && *message) {
-            const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, message, -1, nullptr, 0);
+            const int length = MultiByteToWideChar(CP_ACP, 0, message, -1, nullptr, 0);
             if (length > 0) {
                 wideMessage.resize(static_cast<size_t>(length));
-                MultiByteToWideChar(CP_THREAD_ACP, 0, message, -1, &wideMessage[0], length);
+                MultiByteToWideChar(CP_ACP, 0, message, -1, &wideMessage[0], length);
             }
         }
         CopyWidePrefix(record.wszMessage, ARRAYSIZE(record.wszMessage), wideMessage.c_str());

@@ -47,16 +47,17 @@ std::string ErrorText(HRESULT failure)
     return text;
 }
 
-// Text converted for the narrow status record: false when it does not fit with its terminator.
+// Text converted for the narrow status record, in the system's ANSI code page in which a host's
+// narrow file functions read the names: false when it does not fit with its terminator.
 bool CopyNarrowName(char* target, size_t size, const std::wstring& text)
 {
     target[0] = '\0';
     if (text.empty())
         return true;
-    const int length = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (length <= 0 || static_cast<size_t>(length) > size)
         return false;
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), -1, target, length, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, target, length, nullptr, nullptr);
     return true;
 }
 

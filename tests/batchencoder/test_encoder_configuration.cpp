@@ -11,6 +11,8 @@
 #include "StandInCalls.h"
 #include "WriterTestSupport.h"
 #include "TempFolder.h"
+#include "ThreadLocale.h"
+#include "base/ScopedHandle.h"
 #include "batchencoder/encoders/FennorBEMpeg4Record.h"
 #include "batchencoder/writers/FennorBEMuxerInterfaces.h"
 
@@ -355,7 +357,7 @@ TEST_F(EncoderConfiguration, Mpeg4StatisticsPathBeyondTheCodePage)
     ASSERT_TRUE(CreateDirectoryW(existing.c_str(), nullptr));
     BOOL lost = FALSE;
     char probe[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, existing.c_str(), -1, probe, sizeof(probe), nullptr, &lost);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, existing.c_str(), -1, probe, sizeof(probe), nullptr, &lost);
     ASSERT_TRUE(lost) << "the code page has the folder's letters: nothing to show";
 
     // The folder's short form names the file; the encoder opens it by that name.
@@ -390,6 +392,70 @@ TEST_F(EncoderConfiguration, Mpeg4StatisticsPathBeyondTheCodePage)
             << Narrow(m_errors.Text());
         for (const StandInCall& call : module.Calls("IFennorMpeg4EncoderSetup"))
             EXPECT_NE("5", call.arguments[0]) << "no record with a path is sent";
+    }
+}
+
+TEST_F(EncoderConfiguration, Mpeg4StatisticsPathInTheSystemCodePageWhateverTheThreadLocale)
+{
+    // The encoder opens its statistics file with the narrow file functions, which read the name in
+    // the system's code page (CP_ACP), not in that of the user's formats (CP_THREAD_ACP).
+    StandInCalls module(L"ZUVOMpeg4Codec.ax");
+    ForeignThreadLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no locale with another ANSI code page than " << GetACP();
+    const wchar_t systemOnly = locale.SystemOnlyLetter();
+    const wchar_t threadOnly = locale.ThreadOnlyLetter();
+    ASSERT_NE(L'\0', systemOnly);
+    ASSERT_NE(L'\0', threadOnly);
+    struct Case {
+        const char* name;
+        std::wstring folder;  // under the test's folder
+        bool exists;
+        bool fullPath;  // the encoder is given the path itself, else its folder's short form
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        // Only the thread's code page would need the short form.
+        {"a letter of the system's code page", std::wstring(L"Stat ") + systemOnly, true, true, S_OK},
+        // Converted in the thread's code page the name would read as another folder's.
+        {"a letter of the thread's code page only", std::wstring(L"Stat ") + threadOnly, true, false, S_OK},
+        {"no short form of a folder beyond the system's code page", std::wstring(L"Gone ") + threadOnly, false,
+         false, HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = m_folder.Path() + c.folder + L"\\";
+        if (c.exists) {
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        }
+        module.Clear();
+        m_errors.Clear();
+        auto stream = NewStream<CFennorBEBaseVideoStream>(VideoChooser(new CFennorBECmVideoSettingZUVO).release());
+        ComPtr<IPin> source = Source(VideoType(64, 48));
+        ASSERT_EQ(S_OK, stream->ConnectInput(source.GetAddressOf(), nullptr));
+        ASSERT_EQ(S_OK, stream->CreateTwoPassFileName(folder.c_str()));
+        const std::wstring statistics = stream->GetTwoPassFileName();
+        EXPECT_EQ(c.expected, stream->Configure(m_format.get(), 1, nullptr));
+        const std::vector<StandInCall> calls = module.Calls("IFennorMpeg4EncoderSetup");
+        if (FAILED(c.expected)) {
+            EXPECT_TRUE(m_errors.Has(c.expected, L"has characters outside the ANSI code page and no short name"))
+                << Narrow(m_errors.Text());
+            for (const StandInCall& call : calls)
+                EXPECT_NE("5", call.arguments[0]) << "no record with a path is sent";
+            continue;
+        }
+        ASSERT_EQ(3u, calls.size());
+        const FennorBEMpeg4Record record = Bytes(calls[1].arguments[1]);
+        const std::string path(reinterpret_cast<const char*>(record.data() + 40));
+        if (c.fullPath)
+            EXPECT_EQ(InCodePage(CP_ACP, statistics), path);
+        else
+            EXPECT_NE(std::string::npos, path.find('~')) << path;
+        // The encoder's own narrow file functions make the file the stream names.
+        {
+            CScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+            EXPECT_TRUE(file.IsValid()) << path;
+        }
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(statistics.c_str()));
     }
 }
 

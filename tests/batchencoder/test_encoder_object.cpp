@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "MediaFiles.h"
+#include "ThreadLocale.h"
 #include "dshow/FennorGraph.h"
 
 extern "C" DWORD WINAPI AMGetErrorTextA(HRESULT code, LPSTR buffer, DWORD maxLength);
@@ -375,11 +376,44 @@ TEST_F(EncoderObject, ErrorRecordsCarryCodeTextMessageAndOutputFile)
             EXPECT_STREQ(text, e.szErrorText);
             EXPECT_EQ(expectedMessage, e.szMessage);
             char narrowName[260] = {};
-            WideCharToMultiByte(CP_THREAD_ACP, 0, expectedName.c_str(), -1, narrowName, 260, nullptr, nullptr);
+            WideCharToMultiByte(CP_ACP, 0, expectedName.c_str(), -1, narrowName, 260, nullptr, nullptr);
             EXPECT_STREQ(narrowName, e.szOutputFile);
             EXPECT_TRUE(IsZero(e.abReserved, sizeof(e.abReserved)));
             // Zero-filled: nothing of an earlier use after the texts.
             EXPECT_TRUE(IsZero(e.szMessage + expectedMessage.size(), sizeof(e.szMessage) - expectedMessage.size()));
+        }
+    }
+}
+
+TEST_F(EncoderObject, ErrorRecordTextsInTheSystemCodePageWhateverTheThreadLocale)
+{
+    // A narrow host reads its record's names and message in the system's code page, as the narrow
+    // file functions do; the wide record's message is the same text.
+    ForeignThreadLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no locale with another ANSI code page than " << GetACP();
+    const wchar_t letter = locale.SystemOnlyLetter();
+    ASSERT_NE(L'\0', letter);
+    const std::wstring output = std::wstring(L"C:\\out\\R") + letter + L"port.avi";
+    const std::wstring wideMessage = std::wstring(L"Can't write R") + letter + L"port";
+    const std::string message = InCodePage(CP_ACP, wideMessage);
+    ASSERT_FALSE(message.empty());
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        auto encoder = NewTestEncoder();
+        CallbackLog log;
+        if (wide)
+            encoder->SetErrorCallbackW(&OnErrorW, &log);
+        else
+            encoder->SetErrorCallbackA(&OnErrorA, &log);
+        std::unique_ptr<CFennorBEJobEntry> job = MakeJob(L"C:\\in.avi", -1, -1, output);
+        EXPECT_EQ(S_OK, encoder->ReportError(E_FAIL, message.c_str(), job.get()));
+        ASSERT_EQ(1u, log.calls.size());
+        if (wide) {
+            EXPECT_EQ(wideMessage, log.errorW.wszMessage);
+            EXPECT_EQ(output, log.errorW.wszOutputFile);
+        } else {
+            EXPECT_EQ(message, log.errorA.szMessage);
+            EXPECT_EQ(InCodePage(CP_ACP, output), log.errorA.szOutputFile);
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include "ThreadLocale.h"
+
 #include "batchencoder/writers/FennorBEWriterFactory.h"
 
 using namespace convtest;
@@ -139,6 +141,21 @@ TEST_F(ProgressReports, PerMilleOfTheJobAndTheQueueInEachPass)
         EXPECT_STREQ("C:\\zuvo-out\\report.avi", r.szOutputFile);
         EXPECT_EQ(Narrow(Input()), r.szInputFile);
     }
+}
+
+TEST_F(ProgressReports, NarrowNamesInTheSystemCodePageWhateverTheThreadLocale)
+{
+    // A narrow host opens the names of its record with the narrow file functions, which read them
+    // in the system's code page, not in that of the user's formats.
+    ForeignThreadLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no locale with another ANSI code page than " << GetACP();
+    const wchar_t letter = locale.SystemOnlyLetter();
+    ASSERT_NE(L'\0', letter);
+    Script().name = std::wstring(L"C:\\zuvo-out\\R") + letter + L"port\\report.avi";
+    ASSERT_EQ(S_OK, m_encoder->ReportProgress(0, 0, 0, 0));
+    const std::vector<BEJOBSTATUSA> records = m_host.StatusRecordsA();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(InCodePage(CP_ACP, Script().name), records[0].szOutputFile);
 }
 
 TEST_F(ProgressReports, ByteCountsOfTheJobAndOfTheQueue)

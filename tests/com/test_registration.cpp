@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RegistryView.h"
+#include "ThreadLocale.h"
 #include "com/MCRegistration.h"
 
 namespace {
@@ -77,4 +78,28 @@ TEST(Registration, KeyHelpers)
     EXPECT_EQ("{00020424-0000-0000-C000-000000000046}",
               ReadValue("Interface\\{1C0FFEE0-3333-4222-8333-444455556601}\\ProxyStubClsid32", nullptr));
     EXPECT_EQ(ERROR_SUCCESS, UnregisterComInterface(&kClsid));
+}
+
+TEST(Registration, ProgIdsAreKeyNamesInTheSystemCodePageWhateverTheThreadLocale)
+{
+    // The narrow registry functions read key names in the system's code page: a ProgID converted
+    // in that of the user's formats would be written under another name, which COM never finds.
+    ForeignThreadLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no locale with another ANSI code page than " << GetACP();
+    const wchar_t letter = locale.SystemOnlyLetter();
+    ASSERT_NE(L'\0', letter);
+    const std::wstring progId = std::wstring(L"ZuvoTest.R") + letter + L"g";
+    ASSERT_EQ(S_OK, RegisterComClass(GetModuleHandleW(nullptr), &kClsid, L"Code page", progId.c_str(),
+                                     (progId + L".1").c_str(), nullptr));
+    CLSID found = GUID_NULL;
+    EXPECT_EQ(S_OK, CLSIDFromProgID(progId.c_str(), &found));
+    EXPECT_TRUE(IsEqualCLSID(kClsid, found));
+    EXPECT_EQ(S_OK, CLSIDFromProgID((progId + L".1").c_str(), &found));
+
+    EXPECT_EQ(S_OK, UnregisterComClass(&kClsid, progId.c_str(), (progId + L".1").c_str(), nullptr));
+    EXPECT_FALSE(KeyExists(kClsidKey));
+    HKEY key = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, progId.c_str(), 0, KEY_READ, &key));
+    if (key)
+        RegCloseKey(key);
 }
