@@ -7,6 +7,7 @@
 #include "baseclasses/Unknown.h"
 #include "com/ComBoundary.h"
 #include "com/MCClassFactory.h"
+#include "com/MCEventDelivery.h"
 #include "com/MCRegistration.h"
 #include "com/MCUnknown.h"
 #include "com/ZUVOMCLManager.h"
@@ -20,6 +21,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
             // At process exit (reserved not null) the sibling modules may be gone already and the
             // loader lock is held: the component loader must leave them alone.
             CZUVOMCLManager::OnProcessDetach(reserved != nullptr);
+            if (!reserved)
+                MCEventDelivery::OnModuleUnload();
             MCModule::SetModuleHandle(nullptr);
         }
         return DllEntryPoint(instance, reason, reserved) ? S_OK : E_FAIL;

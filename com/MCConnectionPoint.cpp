@@ -16,10 +16,17 @@ CMCConnectionPoint::CMCConnectionPoint(CMCCPContainer* container, IUnknown* oute
 
 CMCConnectionPoint::~CMCConnectionPoint()
 {
-    // Sinks that were never unadvised are released with the point, outside its lock.
+    // Sinks that were never unadvised are released with the point, outside its lock; their calls
+    // still waiting are dropped.
     std::map<DWORD, ComPtr<IUnknown>> sinks;
-    CMCAutoLock lock(m_lock);
-    sinks.swap(m_mapSinks);
+    std::map<DWORD, std::shared_ptr<MCEventDelivery::CApartmentLink>> links;
+    {
+        CMCAutoLock lock(m_lock);
+        sinks.swap(m_mapSinks);
+        links.swap(m_mapLinks);
+    }
+    for (auto& entry : links)
+        entry.second->Disconnect();
 }
 
 HRESULT STDMETHODCALLTYPE CMCConnectionPoint::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -59,11 +66,30 @@ STDMETHODIMP CMCConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
     if (!sink || !cookie)
         return E_POINTER;
     return GuardCom([&] {
-        CMCAutoLock lock(m_lock);
-        const DWORD given = m_dwNextCookie;
-        m_mapSinks.emplace(given, sink);
-        ++m_dwNextCookie;
-        *cookie = given;
+        // A sink of a single-threaded apartment is linked to its thread before the point knows it.
+        std::shared_ptr<MCEventDelivery::CApartmentLink> link;
+        const HRESULT linked = MCEventDelivery::CApartmentLink::ForCallingThread(sink, this, link);
+        if (FAILED(linked))
+            return linked;
+        try {
+            CMCAutoLock lock(m_lock);
+            const DWORD given = m_dwNextCookie;
+            m_mapSinks.emplace(given, sink);
+            if (link) {
+                try {
+                    m_mapLinks.emplace(given, link);
+                } catch (...) {
+                    m_mapSinks.erase(given);
+                    throw;
+                }
+            }
+            ++m_dwNextCookie;
+            *cookie = given;
+        } catch (...) {
+            if (link)
+                link->Disconnect();
+            throw;
+        }
         return S_OK;
     });
 }
@@ -71,14 +97,25 @@ STDMETHODIMP CMCConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 STDMETHODIMP CMCConnectionPoint::Unadvise(DWORD cookie)
 {
     return GuardCom([&] {
-        // Released outside the lock: the sink's last Release may call back into the point.
+        // Released outside the lock: the sink's last Release may call back into the point. The link
+        // is cut outside it too, since it may wait for a call its thread is making to the sink.
         ComPtr<IUnknown> sink;
-        CMCAutoLock lock(m_lock);
-        auto found = m_mapSinks.find(cookie);
-        if (found == m_mapSinks.end())
-            return S_OK;
-        sink = std::move(found->second);
-        m_mapSinks.erase(found);
+        std::shared_ptr<MCEventDelivery::CApartmentLink> link;
+        {
+            CMCAutoLock lock(m_lock);
+            auto found = m_mapSinks.find(cookie);
+            if (found == m_mapSinks.end())
+                return S_OK;
+            sink = std::move(found->second);
+            m_mapSinks.erase(found);
+            auto linked = m_mapLinks.find(cookie);
+            if (linked != m_mapLinks.end()) {
+                link = std::move(linked->second);
+                m_mapLinks.erase(linked);
+            }
+        }
+        if (link)
+            link->Disconnect();
         return S_OK;
     });
 }
@@ -99,6 +136,38 @@ std::vector<ComPtr<IUnknown>> CMCConnectionPoint::GetSinks()
     for (auto& entry : m_mapSinks)
         sinks.push_back(entry.second);
     return sinks;
+}
+
+void CMCConnectionPoint::Notify(const MCEventDelivery::SinkCall& call, UINT replaceKind)
+{
+    struct Target {
+        ComPtr<IUnknown> sink;
+        std::shared_ptr<MCEventDelivery::CApartmentLink> link;
+    };
+    // A copy: hosts may advise and unadvise on their threads while the sinks are called.
+    std::vector<Target> targets;
+    {
+        CMCAutoLock lock(m_lock);
+        targets.reserve(m_mapSinks.size());
+        for (auto& entry : m_mapSinks) {
+            auto linked = m_mapLinks.find(entry.first);
+            if (linked != m_mapLinks.end())
+                targets.push_back(Target{nullptr, linked->second});
+            else
+                targets.push_back(Target{entry.second, nullptr});
+        }
+    }
+    for (const Target& target : targets) {
+        if (target.link)
+            target.link->Post(call, replaceKind);
+        else
+            call(target.sink.Get());
+    }
+}
+
+bool CMCConnectionPoint::IsNotifyingOnThisThread() const
+{
+    return MCEventDelivery::IsCallingSinkOf(this);
 }
 
 size_t CMCConnectionPoint::GetSinkCount()

@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "baseclasses/CritSec.h"
+#include "com/MCEventDelivery.h"
 #include "com/MCUnknown.h"
 
 class CMCCPContainer;
@@ -43,6 +45,15 @@ public:
     std::vector<Microsoft::WRL::ComPtr<IUnknown>> GetSinks();
     size_t GetSinkCount();
 
+    // Makes the call with every advised sink, in cookie order, in the apartment each was advised
+    // from: a sink advised from a single-threaded apartment is called on its advising thread
+    // (queued for it, or at once when that is the calling thread), any other sink at once on the
+    // calling thread. With a non-zero kind, a call still waiting for a sink's thread gives way to
+    // a newer one of the same kind when nothing of that sink came between them.
+    void Notify(const MCEventDelivery::SinkCall& call, UINT replaceKind = 0);
+    // Whether the calling thread is inside a call that Notify queued for one of the point's sinks.
+    bool IsNotifyingOnThisThread() const;
+
     // Enumeration support: the first entry whose cookie is at least `from`; its sink is handed
     // out with a reference when `sink` is given.
     bool FetchConnection(DWORD from, DWORD& cookie, IUnknown** sink);
@@ -56,6 +67,8 @@ private:
     DWORD m_dwNextCookie = 1;
     IID m_iid;
     std::map<DWORD, Microsoft::WRL::ComPtr<IUnknown>> m_mapSinks;
+    // The sinks advised from a single-threaded apartment, under their cookies.
+    std::map<DWORD, std::shared_ptr<MCEventDelivery::CApartmentLink>> m_mapLinks;
 };
 
 class CMCCPContainer : public CMCUnknown, public IConnectionPointContainer {

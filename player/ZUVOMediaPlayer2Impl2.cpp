@@ -274,6 +274,12 @@ HRESULT CZUVOMediaPlayer2Impl2::UpdateFrameDuration()
 
 // ---------------------------------------------------------------- events
 
+bool CZUVOMediaPlayer2Impl2::IsHandlerCall() const
+{
+    // On the worker (events of multithreaded hosts), or in a handler called on the host's thread.
+    return IsWorkerThread() || (m_pEvents && m_pEvents->IsHandlingOnThisThread());
+}
+
 HRESULT CZUVOMediaPlayer2Impl2::FireStart()
 {
     if (!m_pEvents)
@@ -504,12 +510,12 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop, long handled)
 
 // ---------------------------------------------------------------- opening and closing
 //
-// Every operation but GetStepInterval refuses calls made on the worker thread (from inside an
-// event handler) before it takes a lock or looks at its arguments; then it holds the recursive
-// method lock until it returns.
+// Every operation but GetStepInterval refuses calls made from inside an event handler (on the
+// worker thread, or on a host's thread that gets its events there) before it takes a lock or
+// looks at its arguments; then it holds the recursive method lock until it returns.
 
 #define ZUVO_PLAYER_ENVELOPE()      \
-    if (IsWorkerThread())           \
+    if (IsHandlerCall())            \
         return E_ACCESSDENIED;      \
     CZUVOHostAutoLock methodLock(m_csMethod)
 
@@ -691,7 +697,7 @@ HRESULT CZUVOMediaPlayer2Impl2::ReleaseEngine()
 
 STDMETHODIMP CZUVOMediaPlayer2Impl2::GetState(long* state)
 try {
-    if (IsWorkerThread())
+    if (IsHandlerCall())
         return E_ACCESSDENIED;
     if (!state)
         return E_POINTER;

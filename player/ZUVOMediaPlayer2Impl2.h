@@ -190,6 +190,8 @@ private:
     void SetPlayerState(long state);
     void HandleCommand(long command);
 
+    // Whether the call comes from inside an event handler: such calls are refused.
+    bool IsHandlerCall() const;
     HRESULT FireStart();
     HRESULT FireStop();
     HRESULT FirePause();

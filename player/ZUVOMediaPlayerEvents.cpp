@@ -13,56 +13,80 @@ CZUVOMediaPlayerEvents::CZUVOMediaPlayerEvents(IUnknown* outer, HRESULT* result)
         *result = hr;
 }
 
-void CZUVOMediaPlayerEvents::Fire(const wchar_t* method, VARIANT* arguments, UINT count)
+namespace {
+
+// Calls of the same kind replace each other while they wait for the sink's thread.
+constexpr UINT kProgressKind = 1;
+
+}  // namespace
+
+void CZUVOMediaPlayerEvents::Fire(const wchar_t* method, const double* arguments, UINT count, UINT replaceKind)
 {
     CMCConnectionPoint* point = GetPoint(DIID_IZUVOMediaPlayer2Events);
     if (!point)
         return;
-    // A referenced copy: hosts may advise and unadvise on their threads while the sinks are called.
-    for (const ComPtr<IUnknown>& sink : point->GetSinks()) {
-        ComPtr<IDispatch> dispatch;
-        if (FAILED(sink.As(&dispatch)))
-            continue;
-        DISPID id = DISPID_UNKNOWN;
-        LPOLESTR name = const_cast<LPOLESTR>(method);
-        if (FAILED(dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id)))
-            continue;
-        DISPPARAMS parameters = {arguments, nullptr, count, 0};
-        VARIANT result;
-        VariantInit(&result);
-        dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr, nullptr);
-        VariantClear(&result);
-    }
+    // The arguments as the call is made, possibly later on the sink's thread: a copy of their values,
+    // in the method's parameter order.
+    struct Arguments {
+        double values[2] = {0.0, 0.0};
+        UINT count = 0;
+    } copied;
+    copied.count = count < 2 ? count : 2;
+    for (UINT i = 0; i < copied.count; ++i)
+        copied.values[i] = arguments[i];
+    point->Notify(
+        [method, copied](IUnknown* sink) {
+            ComPtr<IDispatch> dispatch;
+            if (!sink || FAILED(sink->QueryInterface(IID_PPV_ARGS(&dispatch))))
+                return;
+            DISPID id = DISPID_UNKNOWN;
+            LPOLESTR name = const_cast<LPOLESTR>(method);
+            if (FAILED(dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id)))
+                return;
+            // Arguments go in reverse order: the method's first parameter is the last one.
+            VARIANT variants[2];
+            for (UINT i = 0; i < copied.count; ++i) {
+                VariantInit(&variants[i]);
+                variants[i].vt = VT_R8;
+                variants[i].dblVal = copied.values[copied.count - 1 - i];
+            }
+            DISPPARAMS parameters = {copied.count ? variants : nullptr, nullptr, copied.count, 0};
+            VARIANT result;
+            VariantInit(&result);
+            dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr,
+                             nullptr);
+            VariantClear(&result);
+        },
+        replaceKind);
+}
+
+bool CZUVOMediaPlayerEvents::IsHandlingOnThisThread() const
+{
+    const CMCConnectionPoint* point = GetPoint(DIID_IZUVOMediaPlayer2Events);
+    return point && point->IsNotifyingOnThisThread();
 }
 
 HRESULT CZUVOMediaPlayerEvents::FireOnStart()
 {
-    Fire(L"OnStart", nullptr, 0);
+    Fire(L"OnStart", nullptr, 0, 0);
     return S_OK;
 }
 
 HRESULT CZUVOMediaPlayerEvents::FireOnStop()
 {
-    Fire(L"OnStop", nullptr, 0);
+    Fire(L"OnStop", nullptr, 0, 0);
     return S_OK;
 }
 
 HRESULT CZUVOMediaPlayerEvents::FireOnPause()
 {
-    Fire(L"OnPause", nullptr, 0);
+    Fire(L"OnPause", nullptr, 0, 0);
     return S_OK;
 }
 
 HRESULT CZUVOMediaPlayerEvents::FireOnProgress(double position, double duration)
 {
-    // Arguments go in reverse order: the method's first parameter (the position) is the last one.
-    VARIANT arguments[2];
-    VariantInit(&arguments[0]);
-    VariantInit(&arguments[1]);
-    arguments[0].vt = VT_R8;
-    arguments[0].dblVal = duration;
-    arguments[1].vt = VT_R8;
-    arguments[1].dblVal = position;
-    Fire(L"OnProgress", arguments, 2);
+    const double arguments[2] = {position, duration};
+    Fire(L"OnProgress", arguments, 2, kProgressKind);
     return S_OK;
 }

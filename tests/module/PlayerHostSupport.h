@@ -1,9 +1,10 @@
 #pragma once
 // What the host suites share: the media player created through the registered DLL on the calling
-// thread, in a window of that thread, with a sink recording its events; waits that never pump
-// the thread's messages (the host does not pump during its calls, and these hosts do not pump
-// between them either) and that all end after a time-out; threads of a given apartment for a test
-// body; and the process's resource counts.
+// thread, in a window of that thread, with a sink recording its events; waits that never answer
+// messages sent to the thread (the host does not pump during its calls, and between them these
+// hosts hand on only the messages posted to them, which is how a single-threaded host's events
+// reach it) and that all end after a time-out; threads of a given apartment for a test body; and
+// the process's resource counts.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -91,15 +92,15 @@ public:
             count += call.name == name;
         return count;
     }
-    // Waits, without handing on any message of this thread, until the event arrived `count`
-    // times in all.
+    // Waits until the event arrived `count` times in all. A single-threaded host hands on the
+    // messages posted to its thread meanwhile (its events come that way), never a sent one.
     bool WaitFor(const wchar_t* name, size_t count, DWORD timeoutMs = 15000)
     {
         const DWORD start = GetTickCount();
         while (CountOf(name) < count) {
             if (GetTickCount() - start > timeoutMs)
                 return false;
-            Sleep(10);
+            WaitHandingOnPostedMessages(nullptr, 10);
         }
         return true;
     }

@@ -5,7 +5,14 @@
 #include <objbase.h>
 #include <oaidl.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostWindow.h"
 #include "ModuleUnderTest.h"
+#include "RecordingSink.h"
 #include "ZUVOMediaPlayer2.h"
 
 using Microsoft::WRL::ComPtr;
@@ -105,4 +112,90 @@ TEST_F(ModuleExports, CreateInstanceArguments)
     outer.Reset();
     factory.Reset();
     EXPECT_EQ(S_OK, canUnloadNow());
+}
+
+namespace {
+
+// The message-only window that appeared on this thread since `before`; null unless exactly one did.
+HWND NewMessageWindow(const std::vector<HWND>& before)
+{
+    HWND found = nullptr;
+    for (HWND window : ThreadMessageWindows()) {
+        if (std::find(before.begin(), before.end(), window) != before.end())
+            continue;
+        if (found)
+            return nullptr;
+        found = window;
+    }
+    return found;
+}
+
+}  // namespace
+
+// A sink advised from a single-threaded apartment gets a window of its thread for its events; the
+// window goes with the thread's last sink (on the thread itself, so a release elsewhere leaves
+// it until the thread handles its messages), the module stays loaded while it is there, and the
+// window class goes with the module.
+TEST(ModuleEventWindows, GoWithTheirSinksAndTheirClassWithTheModule)
+{
+    std::thread([] {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        HINSTANCE instance = nullptr;
+        wchar_t className[256] = {};
+        RecordingSink sink;
+        {
+            LoadedModule module;
+            ASSERT_NE(nullptr, module.Handle());
+            instance = module.Handle();
+            auto getClassObject = module.Export<DllGetClassObjectFn>("DllGetClassObject");
+            auto canUnloadNow = module.Export<DllCanUnloadNowFn>("DllCanUnloadNow");
+            ComPtr<IClassFactory> factory;
+            ASSERT_EQ(S_OK, getClassObject(CLSID_ZUVOMediaPlayer2Impl, IID_IClassFactory,
+                                           reinterpret_cast<void**>(factory.GetAddressOf())));
+            ComPtr<IZUVOMediaPlayer2> player;
+            ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&player)));
+            factory.Reset();
+            ComPtr<IConnectionPointContainer> container;
+            ASSERT_EQ(S_OK, player.As(&container));
+            ComPtr<IConnectionPoint> point;
+            ASSERT_EQ(S_OK, container->FindConnectionPoint(DIID_IZUVOMediaPlayer2Events, &point));
+            container.Reset();
+
+            // Unadvised on its thread: the window goes at once.
+            const std::vector<HWND> before = ThreadMessageWindows();
+            DWORD cookie = 0;
+            ASSERT_EQ(S_OK, point->Advise(&sink, &cookie));
+            HWND window = NewMessageWindow(before);
+            ASSERT_NE(nullptr, window) << "one window of this thread for its sinks";
+            ASSERT_GT(GetClassNameW(window, className, 256), 0);
+            ASSERT_EQ(S_OK, point->Unadvise(cookie));
+            EXPECT_FALSE(IsWindow(window));
+
+            // Left advised and released on another thread: the window waits for this thread.
+            ASSERT_EQ(S_OK, point->Advise(&sink, &cookie));
+            window = NewMessageWindow(before);
+            ASSERT_NE(nullptr, window);
+            point.Reset();
+            IZUVOMediaPlayer2* last = player.Detach();
+            std::thread([last] {
+                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                last->Release();
+                CoUninitialize();
+            }).join();
+            EXPECT_EQ(1, sink.RefCount());
+            EXPECT_TRUE(IsWindow(window)) << "a window is destroyed on its own thread";
+            EXPECT_EQ(S_FALSE, canUnloadNow()) << "the module stays while its window is there";
+            PumpMessages(100);
+            EXPECT_FALSE(IsWindow(window));
+            EXPECT_EQ(S_OK, canUnloadNow());
+        }
+        if (!GetModuleHandleW(ModuleWindowsPath().c_str())) {
+            WNDCLASSEXW info{};
+            info.cbSize = sizeof(info);
+            EXPECT_FALSE(GetClassInfoExW(instance, className, &info)) << "the window class goes with the module";
+        } else {
+            ADD_FAILURE() << "the module is still loaded: its class cannot be checked";
+        }
+        CoUninitialize();
+    }).join();
 }

@@ -1,7 +1,8 @@
 // The full transport of a medium with video through the registered DLL: opening in a host window,
 // duration and the current image, play with its events, seeks, frame steps, play speeds, pause,
-// stop and close, from a single-threaded host thread that pumps no messages and again from a
-// thread of the multithreaded apartment; then windowless video placed away from the origin.
+// stop and close, from a single-threaded host thread that pumps no messages during its calls (and
+// between them hands on only its posted messages, with its events) and again from a thread of the
+// multithreaded apartment; then windowless video placed away from the origin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,7 +89,9 @@ void DriveTheTransport()
     ASSERT_TRUE(player.WaitFor(L"OnProgress", 3));
     const DWORD elapsed = GetTickCount() - started;
     EXPECT_GE(elapsed, 400u) << "three reports take at least two intervals";
-    EXPECT_EQ(GetCurrentThreadId() == sink.Calls().front().thread, false) << "the worker fires";
+    // A single-threaded host gets its events on its own thread, a multithreaded one on the worker.
+    EXPECT_EQ(GetCurrentThreadId() == sink.Calls().front().thread, InSingleThreadedApartment())
+        << "the thread of the events";
     EXPECT_DOUBLE_EQ(duration, LastProgress(player).second);
     EXPECT_EQ(S_OK, player->Play()) << "playing already";
 

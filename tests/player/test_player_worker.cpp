@@ -55,11 +55,12 @@ TEST(PlayerWorker, ApartmentOfTheWorkerFollowsTheCreatingThread)
         const char* what;
         int init;
         APTTYPE expected;
+        bool onCreator;  // the sink, advised on the creating thread, is called there
     };
     const Case cases[] = {
-        {"creating thread without COM", -1, APTTYPE_STA},
-        {"single-threaded creating thread", COINIT_APARTMENTTHREADED, APTTYPE_STA},
-        {"multithreaded creating thread", COINIT_MULTITHREADED, APTTYPE_MTA},
+        {"creating thread without COM", -1, APTTYPE_STA, false},
+        {"single-threaded creating thread", COINIT_APARTMENTTHREADED, APTTYPE_STA, true},
+        {"multithreaded creating thread", COINIT_MULTITHREADED, APTTYPE_MTA, false},
     };
     for (const Case& c : cases) {
         RecordingSink sink;
@@ -81,7 +82,8 @@ TEST(PlayerWorker, ApartmentOfTheWorkerFollowsTheCreatingThread)
         auto calls = sink.Calls();
         ASSERT_EQ(1u, calls.size()) << c.what;
         EXPECT_EQ(L"OnStart", calls[0].name);
-        EXPECT_NE(creator, calls[0].thread) << "events come on the worker thread";
+        EXPECT_EQ(c.onCreator, creator == calls[0].thread)
+            << c.what << ": a single-threaded apartment's sink is called on its thread, any other on the worker";
         EXPECT_EQ(c.expected, calls[0].apartment) << c.what;
         EXPECT_EQ(1, sink.RefCount()) << "the player released its sink";
     }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <vector>
 
 class HostWindow {
 public:
@@ -48,4 +49,16 @@ inline void PumpMessages(DWORD milliseconds = 50)
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (GetTickCount() - start < milliseconds);
+}
+
+// The message-only windows of the calling thread (COM's, the graph's and the player's).
+inline std::vector<HWND> ThreadMessageWindows()
+{
+    std::vector<HWND> windows;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr) {
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+            windows.push_back(window);
+    }
+    return windows;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // An IDispatch sink for the player's events that records each call by name, with the thread,
-// the apartment it came on and its arguments. An optional hook runs inside each call.
+// the apartment it came on and its arguments. An optional hook runs inside each call. A sink
+// advised from a single-threaded apartment gets its calls on that thread while the thread hands
+// on its posted messages, as a host's message loop does: the waits here do that on such a thread.
 #include <windows.h>
 #include <oaidl.h>
 #include <objbase.h>
@@ -9,6 +11,39 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Whether the calling thread is in a single-threaded apartment.
+inline bool InSingleThreadedApartment()
+{
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
+}
+
+// Hands on the messages posted to this thread's windows, and only those: a message sent to one of
+// them from another thread still waits for the thread's next wait that answers sent messages.
+inline void HandOnPostedMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Waits up to the time for the handle; a single-threaded apartment's thread hands on its posted
+// messages meanwhile.
+inline void WaitHandingOnPostedMessages(HANDLE handle, DWORD milliseconds)
+{
+    if (!InSingleThreadedApartment()) {
+        WaitForSingleObject(handle, milliseconds);
+        return;
+    }
+    HandOnPostedMessages();
+    const DWORD count = handle ? 1 : 0;
+    MsgWaitForMultipleObjects(count, handle ? &handle : nullptr, FALSE, milliseconds, QS_POSTMESSAGE);
+    HandOnPostedMessages();
+}
 
 class RecordingSink : public IDispatch {
 public:
@@ -84,14 +119,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
-    // Waits until at least `count` calls were recorded.
+    // Waits until at least `count` calls were recorded (handing on posted messages meanwhile on
+    // a single-threaded apartment's thread).
     bool WaitForCalls(size_t count, DWORD timeoutMs = 5000)
     {
         const DWORD start = GetTickCount();
         while (Calls().size() < count) {
             if (GetTickCount() - start > timeoutMs)
                 return false;
-            WaitForSingleObject(m_called, 50);
+            WaitHandingOnPostedMessages(m_called, 50);
         }
         return true;
     }
