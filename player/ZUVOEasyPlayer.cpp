@@ -13,6 +13,7 @@
 #include "dshow/SiblingInterfaces.h"
 #include "dshow/FennorGraph.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "dshow/ZUVODSBCPolling.h"
 #include "dshow/ZUVODSBCUtils.h"
 #include "player/ZUVOCurrentImage.h"
 #include "player/ZUVOMediaPlayer2Impl2.h"
@@ -182,7 +183,11 @@ void CZUVOEasyPlayer::ReleaseAll()
 
 namespace {
 
-constexpr int kStopWhenReadyPolls = 10000;
+// How long a stop when ready waits for the graph to cue its first frame and stop.
+constexpr DWORD kStopWhenReadyMs = 10000;
+// How long a state query waits for a graph in transition: 100 queries of 5 ms each.
+constexpr int kStateQueries = 100;
+constexpr DWORD kStateQueryMs = 500;
 
 }  // namespace
 
@@ -622,16 +627,16 @@ HRESULT CZUVOEasyPlayer::StopWhenReady()
     if (hr == S_OK)
         return S_OK;
     // The graph stops by itself once it is cued; it is asked every millisecond for ten seconds at
-    // most, so that the caller waits no longer than the cueing takes.
+    // most, so that the caller waits no longer than the cueing takes. The ten seconds are counted
+    // on the clock: a pause of a millisecond lasts up to a timer tick on Windows.
     OAFilterState state = State_Paused;
-    for (int polls = kStopWhenReadyPolls; polls > 0 && state != State_Stopped;) {
-        Sleep(1);
+    for (const CZUVODSBCDeadline deadline(kStopWhenReadyMs); state != State_Stopped && !deadline.Passed();) {
+        ZUVODSBCPollPause(1);
         hr = control->GetState(0, &state);
         if (FAILED(hr)) {
             LogInfo("CZUVOEasyPlayer::StopWhenReady() Error on calling pMediaControl->GetState() hr[0x%08x]", hr);
             return fallback();
         }
-        --polls;
     }
     return S_OK;
 }
@@ -660,17 +665,19 @@ HRESULT CZUVOEasyPlayer::GetState(long* state)
     ComPtr<IMediaControl> control = MediaControl();
     if (!control)
         return E_POINTER;
-    // A graph in transition is asked again, up to 100 times; a settled answer is the state, and
-    // asking a settled graph again would only repeat it.
+    // A graph in transition is asked again, up to 100 times and for half a second at most (each
+    // query's 5 ms last up to a timer tick on Windows); a settled answer is the state, and asking
+    // a settled graph again would only repeat it.
     OAFilterState current = State_Stopped;
     HRESULT hr = S_OK;
-    for (int query = 0; query < 100; ++query) {
+    const CZUVODSBCDeadline deadline(kStateQueryMs);
+    for (int query = 0; query < kStateQueries; ++query) {
         hr = control->GetState(5, &current);
         if (FAILED(hr)) {
             Error(hr);
             return hr;
         }
-        if (hr != VFW_S_STATE_INTERMEDIATE)
+        if (hr != VFW_S_STATE_INTERMEDIATE || deadline.Passed())
             break;
         Sleep(0);
     }

@@ -13,6 +13,7 @@
 #include "baseclasses/CritSec.h"
 #include "com/ComBoundary.h"
 #include "dshow/ZUVODSBCHostWaits.h"
+#include "dshow/ZUVODSBCPolling.h"
 
 namespace {
 
@@ -225,6 +226,25 @@ HRESULT CZUVOEngineThread::Shutdown()
 bool CZUVOEngineThread::IsHung() const
 {
     return m_shared->hung;
+}
+
+HRESULT CZUVOEngineThread::WaitForState(long wanted)
+{
+    // Up to 100 rounds, for ten seconds at most, as long as the cue of a first frame is awaited: a
+    // round on a graph in transition lasts the engine's whole state query, and on Windows the
+    // query's waits last up to a timer tick each.
+    const CZUVODSBCDeadline deadline(kStateWaitMs);
+    HRESULT hr = S_OK;
+    for (int round = 0; round < kStateRounds && !deadline.Passed(); ++round) {
+        long state = 0;
+        hr = GetState(&state);
+        if (FAILED(hr) || hr == VFW_S_CANT_CUE)
+            break;
+        if (hr != VFW_S_STATE_INTERMEDIATE && state == wanted)
+            break;
+        Sleep(0);
+    }
+    return hr;
 }
 
 HRESULT CZUVOEngineThread::Post(Step step, DWORD timeoutMs, bool mayGiveUpWhileRunning)

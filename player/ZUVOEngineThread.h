@@ -47,6 +47,12 @@ public:
     HRESULT Invoke(Step step, DWORD timeoutMs = kCallTimeoutMs);
     // An operation did not finish in time: the engine is given up.
     bool IsHung() const;
+    // Asks the engine for its state until it reports the wanted one settled, answers
+    // VFW_S_CANT_CUE or fails, for up to kStateRounds rounds and kStateWaitMs. The last GetState
+    // result; reaching the state is not required: the caller goes on either way.
+    static constexpr int kStateRounds = 100;
+    static constexpr DWORD kStateWaitMs = 10000;
+    HRESULT WaitForState(long wanted);
 
     HRESULT OpenFile(const wchar_t* path) override;
     HRESULT OpenAudioCD(const wchar_t* path, long track) override;

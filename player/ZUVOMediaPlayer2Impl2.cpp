@@ -239,17 +239,7 @@ void CZUVOMediaPlayer2Impl2::RepaintWindows(CZUVOEngineThread& engine, bool topL
 
 HRESULT CZUVOMediaPlayer2Impl2::WaitForEngineState(CZUVOEngineThread& engine, long wanted)
 {
-    HRESULT hr = S_OK;
-    for (int round = 0; round < 100; ++round) {
-        long state = 0;
-        hr = engine.GetState(&state);
-        if (FAILED(hr) || hr == VFW_S_CANT_CUE)
-            break;
-        if (hr != VFW_S_STATE_INTERMEDIATE && state == wanted)
-            break;
-        Sleep(0);
-    }
-    return hr;
+    return engine.WaitForState(wanted);
 }
 
 HRESULT CZUVOMediaPlayer2Impl2::UpdateFrameDuration()

@@ -14,6 +14,7 @@
 #include "dshow/ZUVODSBCEnhancedVideoRenderer.h"
 #include "dshow/ZUVODSBCMediaType.h"
 #include "dshow/ZUVODSBCPinHelpers.h"
+#include "dshow/ZUVODSBCPolling.h"
 #include "dshow/ZUVODSBCUtils.h"
 #include "player/ZUVOCurrentImage.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 const wchar_t kAudioRendererName[] = L"BaseAudioRenderer for CZUVOBE1PreviewPlayer";
 const wchar_t kVideoRendererName[] = L"CZUVODSBCEnhancedVideoRendererr";
+// The state query: this many questions, for this long at most.
+constexpr int kStateQueries = 100;
+constexpr DWORD kStateWaitMs = 1000;
 
 long EngineState(OAFilterState state)
 {
@@ -190,13 +194,19 @@ HRESULT CZUVOBE1PreviewPlayer::GetState(long* state)
     HRESULT hr = GraphControls(&control, nullptr);
     if (FAILED(hr))
         return hr;
+    // 100 questions of up to 10 ms: a graph in transition is waited for a second at most, counted
+    // on the clock, as each question lasts up to a timer tick on Windows.
     OAFilterState current = State_Stopped;
-    for (int query = 0; query < 100; ++query) {
+    const CZUVODSBCDeadline deadline(kStateWaitMs);
+    for (int query = 0; query < kStateQueries; ++query) {
         hr = control->GetState(10, &current);
         if (FAILED(hr))
             return hr;
-        if (hr == VFW_S_STATE_INTERMEDIATE)
+        if (hr == VFW_S_STATE_INTERMEDIATE) {
+            if (deadline.Passed())
+                break;
             Sleep(0);
+        }
     }
     *state = EngineState(current);
     return hr;

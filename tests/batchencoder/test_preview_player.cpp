@@ -16,6 +16,7 @@
 #include "GraphClassSupport.h"
 #include "GraphTestFilters.h"
 #include "PreviewJobSupport.h"
+#include "WindowsTick.h"
 
 using Microsoft::WRL::ComPtr;
 using previewjob::kSecond;
@@ -302,5 +303,32 @@ TEST_F(PreviewPlayerTest, RenderersHandedOverAgainResumeAPausedPreview)
     EXPECT_EQ(State_Stopped, stateOf());
     EXPECT_TRUE(player.GetVideoRenderer()->IsConnected());
     EXPECT_TRUE(player.GetAudioRenderer()->IsConnected());
+    EXPECT_EQ(S_OK, player.Close());
+}
+
+TEST_F(PreviewPlayerTest, AStateQueryOfAStuckTransitionEndsInASecondWithWindowsTicks)
+{
+    // 100 questions of 10 ms: a graph in transition is waited for a second (some 1.6 s when each
+    // question lasts a tick).
+    mediafiles::AviSpec spec;
+    spec.frames = 50;
+    auto input = mediafiles::WriteAvi(spec);
+    previewjob::JobSpec job;
+    job.input = input->Path();
+    CZUVOBE1PreviewPlayer player(nullptr);
+    ASSERT_EQ(S_OK, player.OpenFile(previewjob::JobText(job).c_str()));
+    CFennorBatchEncoder* encoder = player.GetEncoder();
+    ASSERT_NE(nullptr, encoder);
+    {
+        windowstick::TickPauses ticks;
+        windowstick::StuckTransition stuck(encoder->GetGraph(0)->GetMediaControl());
+        long state = 0;
+        HRESULT hr = E_FAIL;
+        const DWORD took = windowstick::MillisecondsOf([&] { hr = player.GetState(&state); });
+        EXPECT_EQ(VFW_S_STATE_INTERMEDIATE, hr) << std::hex << hr;
+        EXPECT_EQ(ZUVO_ENGINE_PAUSED, state) << "the state the graph is on its way to";
+        EXPECT_GE(took, 800u) << "gave up before its time";
+        EXPECT_LT(took, 1400u) << "the ticks stretched the wait";
+    }
     EXPECT_EQ(S_OK, player.Close());
 }
