@@ -1,7 +1,8 @@
 // The media player of the DLL against a bare DirectShow graph on the same files, in the same run:
 // (1) opening to the first cued frame (OpenFile, which returns with the first frame shown) against
-// IGraphBuilder::RenderFile and a completed Pause; (2) the cycle a playlist host repeats (create,
-// open, play, stop, close, release) against a bare graph's build, run, stop and release. The two
+// IGraphBuilder::RenderFile and a completed Pause; (2) the cycle a playlist host in a single-threaded
+// apartment repeats (create, set the preview window, open, play, stop at once, close, release)
+// against a bare graph's RenderFile, Run, Stop and release. The two
 // sides take turns within each round, so that a load of the machine meets both alike; each figure
 // is the median of the rounds. Targets of the ratio: at most 1.0 for the sound files (WAVE, MP3),
 // at most 1.5 for the others.
@@ -73,8 +74,8 @@ Medians Interleaved(const std::function<bool(double&)>& bareStep, const std::fun
     return {median(bare, bareFailed), median(player, playerFailed)};
 }
 
-// The steps of a measured cycle: the time of each since the previous mark, waits of the host left
-// out; their medians over the rounds.
+// The steps of a measured cycle: the time of each since the previous mark; their medians over the
+// rounds.
 class Steps {
 public:
     explicit Steps(std::vector<const char*> names) : m_names(std::move(names)), m_times(m_names.size()) {}
@@ -83,25 +84,15 @@ public:
     {
         m_start = m_last = Now();
         m_step = 0;
-        m_waited = 0;
     }
-    // A wait of the host: not part of any step.
-    void Wait(DWORD milliseconds)
-    {
-        const double before = Now();
-        Sleep(milliseconds);
-        const double waited = Now() - before;
-        m_last += waited;
-        m_waited += waited;
-    }
-    // Ends the current step; returns the time since Start, the host's waits left out.
+    // Ends the current step; returns the time since Start.
     double Mark()
     {
         const double now = Now();
         if (m_step < m_times.size())
             m_times[m_step++].push_back(now - m_last);
         m_last = now;
-        return now - m_start - m_waited;
+        return now - m_start;
     }
     void Print(const char* title)
     {
@@ -119,7 +110,6 @@ private:
     std::vector<std::vector<double>> m_times;
     double m_start = 0;
     double m_last = 0;
-    double m_waited = 0;
     size_t m_step = 0;
 };
 
@@ -199,8 +189,9 @@ public:
         Report(name, "open to the first frame", medians, target);
     }
 
-    // The cycle a playlist host repeats, against a bare graph's build, run, stop and release. The
-    // 50 ms each plays are the host's, not counted; the steps' medians are printed under the ratio.
+    // The cycle a playlist host repeats, against a bare graph's build, run, stop and release: each
+    // stops as soon as it plays, as a host does that skips through a list. The steps' medians are
+    // printed under the ratio.
     void PlaylistCycle(const char* name, const std::wstring& path, double target)
     {
         Steps bareSteps({"build", "run", "stop", "release"});
@@ -212,7 +203,6 @@ public:
             bareSteps.Mark();
             ok = ok && SUCCEEDED(graph.control->Run());
             bareSteps.Mark();
-            bareSteps.Wait(50);
             ok = ok && SUCCEEDED(graph.control->Stop());
             bareSteps.Mark();
             graph.Release();
@@ -229,7 +219,6 @@ public:
             playerSteps.Mark();
             ok = ok && SUCCEEDED(instance->Play());
             playerSteps.Mark();
-            playerSteps.Wait(50);
             ok = ok && SUCCEEDED(instance->Stop());
             playerSteps.Mark();
             ok = ok && SUCCEEDED(instance->Close());

@@ -470,7 +470,16 @@ HRESULT CZUVOMediaPlayer2Impl2::StopAndRewind(bool fireStop, long handled)
     EngineRef engine = CurrentEngine();
     if (!engine)
         return S_FALSE;
-    if (SUCCEEDED(engine->Pause())) {
+    if (IsEqualGUID(*engine->GetEngineType(), GUID_ZUVOEasyPlayerEngine)) {
+        // The playback engine stops, takes the start while stopped and cues the first frame there,
+        // as after opening: one transition of the graph fewer than a pause before the seek, and
+        // none at all for a sound, which has no frame to cue and stays stopped.
+        engine->Stop();
+        engine->SetPosition(0);
+        if (SUCCEEDED(engine->StopWhenReady()))
+            WaitForEngineState(*engine, ZUVO_ENGINE_STOPPED);
+    } else if (SUCCEEDED(engine->Pause())) {
+        // A preview's stop when ready is a plain stop: it shows its start by pausing there.
         WaitForEngineState(*engine, ZUVO_ENGINE_PAUSED);
         engine->SetPosition(0);
         WaitForEngineState(*engine, ZUVO_ENGINE_PAUSED);
