@@ -102,6 +102,8 @@ public:
     void DeliverNext();
     void DestroyIfRetired();
     void OnWindowDestroyed();
+    // Whether the thread's window still stands (a thread that ends takes its windows with it).
+    bool HasWindow() const;
 
     // The module's registry of queues whose windows exist, and the window class.
     static CCritSec& RegistryLock()
@@ -179,18 +181,28 @@ HRESULT CThreadQueue::MakeWindow()
 HRESULT CThreadQueue::Join(std::shared_ptr<CThreadQueue>& queue)
 {
     const DWORD thread = GetCurrentThreadId();
+    std::shared_ptr<CThreadQueue> ended;
     {
         CAutoLock lock(RegistryLock());
         for (const auto& known : Registry()) {
-            if (known->m_thread == thread) {
+            if (known->m_thread != thread)
+                continue;
+            if (known->HasWindow()) {
                 // A window about to go is kept for the new link.
                 ++known->m_lLinks;
                 known->m_bRetired = false;
                 queue = known;
                 return S_OK;
             }
+            ended = known;
+            break;
         }
     }
+    // The queue of an earlier thread of this ID, which ended with sinks still linked: the system
+    // destroyed its window with it, without a message to its procedure. It is done with here,
+    // and this thread gets a window of its own.
+    if (ended)
+        ended->OnWindowDestroyed();
     auto made = std::make_shared<CThreadQueue>(thread);
     const HRESULT hr = made->MakeWindow();
     if (FAILED(hr))
@@ -211,6 +223,11 @@ HRESULT CThreadQueue::Join(std::shared_ptr<CThreadQueue>& queue)
     }
     queue = std::move(made);
     return S_OK;
+}
+
+bool CThreadQueue::HasWindow() const
+{
+    return IsWindow(m_hWnd) && GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this);
 }
 
 void CThreadQueue::Leave()

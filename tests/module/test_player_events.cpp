@@ -192,3 +192,45 @@ TEST_F(PlayerEvents, UnadviseCloseAndReleaseWhileEventsWait)
     }));
     EXPECT_TRUE(dropped.Calls().empty());
 }
+
+TEST_F(PlayerEvents, AThreadThatEndsWithASinkAdvisedLeavesNothingToTheNextThreadOfItsId)
+{
+    // A host thread that ends with its sink still advised takes its event window with it. Thread
+    // IDs are handed out again: a later thread of the same ID is a new host and gets its own
+    // events.
+    RecordingSink orphan;
+    ComPtr<IConnectionPoint> point;
+    DWORD ended = 0;
+    ASSERT_TRUE(RunOnThread(COINIT_APARTMENTTHREADED, [&] {
+        ended = GetCurrentThreadId();
+        ComPtr<IZUVOMediaPlayer2Windowless> player;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZUVOMediaPlayer2Impl, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_PPV_ARGS(&player)));
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(S_OK, player.As(&container));
+        ASSERT_EQ(S_OK, container->FindConnectionPoint(DIID_IZUVOMediaPlayer2Events, &point));
+        DWORD cookie = 0;
+        ASSERT_EQ(S_OK, point->Advise(&orphan, &cookie));
+    }));
+    ASSERT_TRUE(point);
+    bool reused = false;
+    for (int tries = 0; tries < 2000 && !reused; ++tries) {
+        ASSERT_TRUE(RunOnThread(COINIT_APARTMENTTHREADED, [&] {
+            if (GetCurrentThreadId() != ended)
+                return;
+            reused = true;
+            auto file = WriteWave(2000);
+            HostWindow window;
+            PlayerSession player;
+            ASSERT_TRUE(player.Valid());
+            ASSERT_EQ(S_OK, player.Open(window.Handle(), file->Path()));
+            ASSERT_EQ(S_OK, player->Play());
+            ASSERT_TRUE(PumpUntil(player.Sink(), L"OnStop", 1, 20000)) << "the new host gets its events";
+            ExpectAllOnThisThread(player.Sink().Calls());
+            EXPECT_EQ(S_OK, player->Close());
+        }));
+    }
+    point.Reset();
+    if (!reused)
+        GTEST_SKIP() << "no thread got the ID " << ended << " again";
+}
